@@ -584,7 +584,7 @@ Resultado Instalar(const Entorno& e) {
     if (e.pump) e.pump();
     if (r.ok())
         escribir_en_su_lugar(
-            instalacion / kArchivoVersion,
+            instalacion / platform::kArchivoVersion,
             std::string(platform::version()) + "\n" + e.carpeta_setup.string() + "\n", 0644);
     // Entries only start programs that are in place (checked inside).
     Crear_Acceso_Directo(instalacion, e.carpetas, e.carpeta_setup / kArchivoIcono);
@@ -635,7 +635,7 @@ Desinstalacion Desinstalar(const fs::path& instalacion, const fs::path& carpeta_
     for (const Paso& paso : kLista)
         if (paso.tipo == Paso::Tipo::copiar)
             quitar(platform::resolve(instalacion / paso.nombre), std::string(paso.nombre));
-    quitar(instalacion / kArchivoVersion, std::string(kArchivoVersion));
+    quitar(instalacion / platform::kArchivoVersion, std::string(platform::kArchivoVersion));
     const fs::path sistema = platform::resolve(instalacion / "Sistema");
     for (std::string_view nombre : kArchivosSistema)
         quitar(platform::resolve(sistema / nombre), "Sistema/" + std::string(nombre));

@@ -46,8 +46,6 @@ inline constexpr std::string_view kAccesoQuitar = "Quitar Orvex 2018.desktop";
 // The icon's name in the icon theme, and its file in the setup folder.
 inline constexpr std::string_view kIcono = "orvex";
 inline constexpr std::string_view kArchivoIcono = "orvex.svg";
-// The installed version, written by Setup into the installation folder.
-inline constexpr std::string_view kArchivoVersion = ".orvex-version";
 
 // Where the desktop entry goes.
 struct CarpetasUsuario {
