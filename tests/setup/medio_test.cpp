@@ -119,6 +119,16 @@ TEST_F(Medio, HeadlessInstallRegistersTheComponentsAndGivesAWorkingTree) {
               std::string::npos);
     EXPECT_EQ(read_file(t_ / "casa/datos/applications/Orvex 2018.desktop"), entrada);
 
+    // No path of the build in the RUNPATH of what was laid out from it.
+    for (const char* f : {"orvex", "orvex-cli", "pelmo", "sigmar-stamp", "libKvario3.so",
+                          "libTolvan.so", "liborvex_components.so", "libsigmar32.so"}) {
+        const Salida r = correr(t_, {"/usr/bin/readelf", "-dW", (instalacion / f).string()});
+        if (r.estado < 0) GTEST_SKIP() << "readelf is not installed";
+        const std::size_t runpath = r.out.find("RUNPATH");
+        if (runpath != std::string::npos)
+            EXPECT_NE(r.out.find("[$ORIGIN]\n", runpath), std::string::npos) << f << r.out;
+    }
+
     // The installed tree reviews, stamps and packs the demo's clean sample.
     const fs::path muestra = fs::path(ORVEX_TEST_SOURCE_DIR) / "demo/samples/F1879_correcta.txt";
     const Salida cli =
