@@ -52,7 +52,7 @@ std::string Version_Nueva_Del_Medio(const std::filesystem::path& instalacion,
     const auto medio = primeras_lineas(std::filesystem::path(propia[1]) / kVersionDelMedio);
     if (medio.empty() || medio[0].empty() || medio[0] == instalada) return {};
     // Told once per version of the medium.
-    const std::filesystem::path avisado = instalacion / ".orvex-version-avisada";
+    const std::filesystem::path avisado = instalacion / kVersionAvisada;
     const auto antes = primeras_lineas(avisado);
     if (!antes.empty() && antes[0] == medio[0]) return {};
     std::error_code ec;

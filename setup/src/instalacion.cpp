@@ -635,7 +635,8 @@ Desinstalacion Desinstalar(const fs::path& instalacion, const fs::path& carpeta_
     for (const Paso& paso : kLista)
         if (paso.tipo == Paso::Tipo::copiar)
             quitar(platform::resolve(instalacion / paso.nombre), std::string(paso.nombre));
-    quitar(instalacion / platform::kArchivoVersion, std::string(platform::kArchivoVersion));
+    for (std::string_view nombre : {platform::kArchivoVersion, platform::kVersionAvisada})
+        quitar(instalacion / nombre, std::string(nombre));
     const fs::path sistema = platform::resolve(instalacion / "Sistema");
     for (std::string_view nombre : kArchivosSistema)
         quitar(platform::resolve(sistema / nombre), "Sistema/" + std::string(nombre));

@@ -250,6 +250,7 @@ TEST_F(Instalacion, UninstallRemovesWhatSetupPutAndKeepsTheUsersData) {
     t_.write("unidad/Orvex18/REGISTRO/Rut.Tmp", "RUT=1");
     t_.write("unidad/Orvex18/Forms/1805/datos.txt", "datos");
     t_.write("unidad/GEN_2018/ZIP/histzip.txt", "historia");
+    t_.write("unidad/Orvex18/.orvex-version-avisada", "1.7\n");
     // An entry of another installation of the same user stays.
     t_.write("casa/Escritorio/Otra.desktop", "[Desktop Entry]\n");
     const setup::CarpetasUsuario carpetas = entorno().carpetas;

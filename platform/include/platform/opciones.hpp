@@ -21,6 +21,8 @@ bool Opciones_Generales(int argc, char** argv, std::string_view programa, std::s
 // medium's file that holds its version.
 inline constexpr std::string_view kArchivoVersion = ".orvex-version";
 inline constexpr std::string_view kVersionDelMedio = "version";
+// The medium's version the user was told of, in the installation folder.
+inline constexpr std::string_view kVersionAvisada = ".orvex-version-avisada";
 
 // After the set-up medium was upgraded: its version when it differs from
 // `instalada` (the running program's), the first time only for that version
