@@ -3,9 +3,11 @@
 // installation.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +178,29 @@ TEST_F(Medio, HeadlessExitStatusesOfRefusedDrives) {
               "Instalador del Software Generador. ZO2018  (V.1.6): Es un disco volatil, no se "
               "puede instalar! hay muy poco espacio en disco\n");
     EXPECT_TRUE(vacia);
+}
+
+TEST_F(Medio, AFullDiskEndsWithStatus3NamingTheFilesAndWritesNoEntry) {
+    // A file-size limit stands for a disk that fills up: the programs do not fit.
+    struct sigaction ignorar {
+    }, antes{};
+    ignorar.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignorar, &antes);
+    rlimit limite{}, previo{};
+    ::getrlimit(RLIMIT_FSIZE, &previo);
+    limite.rlim_cur = 64 * 1024;
+    limite.rlim_max = previo.rlim_max;
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+    const Salida s = instalar(t_ / "unidad");
+    ::setrlimit(RLIMIT_FSIZE, &previo);
+    ::sigaction(SIGXFSZ, &antes, nullptr);
+
+    EXPECT_EQ(s.estado, 3);
+    EXPECT_TRUE(s.err.starts_with("La instalación no terminó. No se pudo copiar: orvex, "))
+        << s.err;
+    EXPECT_FALSE(fs::exists(t_ / "unidad/Orvex18/orvex"));
+    EXPECT_FALSE(fs::exists(t_ / "casa/Escritorio/Orvex 2018.desktop"));
+    EXPECT_FALSE(fs::exists(t_ / "casa/datos/applications/Orvex 2018.desktop"));
 }
 
 // A copy of the setup folder whose regsvr32 runs the real one, then does what
