@@ -6,6 +6,22 @@
 # (dpkg-shlibdeps), plus 7-Zip, whose program Setup copies.
 
 set(ORVEX_PACKAGE_DOC share/doc/orvex)
+install(FILES ${PROJECT_SOURCE_DIR}/setup/debian/lintian-overrides
+  DESTINATION share/lintian/overrides RENAME orvex COMPONENT setup)
+# The compiler's identification (.comment) is not needed in the packaged
+# programs and libraries; strip keeps it, so it is removed here.
+install(CODE "
+  file(GLOB elfs \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ORVEX_SETUP_DESTINATION}/*\")
+  foreach(f IN LISTS elfs)
+    if(NOT IS_SYMLINK \"\${f}\" AND NOT IS_DIRECTORY \"\${f}\")
+      file(READ \"\${f}\" cabeza LIMIT 4 HEX)
+      if(cabeza STREQUAL \"7f454c46\")
+        execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment \"\${f}\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endif()
+  endforeach()"
+  COMPONENT setup)
 install(FILES ${PROJECT_SOURCE_DIR}/setup/debian/copyright
   DESTINATION ${ORVEX_PACKAGE_DOC} COMPONENT setup)
 # The changelog, compressed without a time stamp as Debian wants it.

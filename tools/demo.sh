@@ -10,6 +10,8 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 
 # The demo drive: Setup installs Orvex18 into build/demo from the build's
-# setup folder, as a user installs it; GEN_2018 appears beside it.
+# setup folder, as a user installs it, with a private home in build/demo.home
+# (nothing reaches the user's desktop, menu or registrations); GEN_2018
+# appears beside it.
 install=$(bash tools/layout_demo.sh "$build" build/demo)
 bash tools/run_demo_job.sh "$install" demo/samples

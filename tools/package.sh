@@ -10,5 +10,5 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >&2
 (cd "$build" && cpack -G DEB >&2)
 deb=$(ls "$PWD/$build"/orvex_*.deb)
-lintian --fail-on error,warning "$deb" >&2
+lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb" >&2
 echo "$deb"

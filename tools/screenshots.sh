@@ -16,6 +16,11 @@ build=build/release
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target orvex-capturas setup-capturas setup_folder \
   pelmo-capturas pelmo vexal
+# A private home and XDG folders: nothing reaches the user's desktop, menu or
+# settings.
+export HOME=$PWD/build/screenshots-home
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+rm -rf "$HOME" && mkdir -p "$HOME"
 # The components are registered in a file of the picture drive's own.
 mkdir -p build/screenshots-drive
 export ORVEX_COMPONENTS=$PWD/build/screenshots-drive.components

@@ -11,10 +11,17 @@
 
 #include "components/component.hpp"
 #include "platform/messages.hpp"
+#include "platform/opciones.hpp"
 
 namespace components = components;
 
 int main(int argc, char** argv) {
+    if (platform::Opciones_Generales(
+            argc, argv, "regsvr32",
+            "Uso: regsvr32 [/s] [/u] BIBLIOTECA\n"
+            "Registra las clases de una biblioteca de componentes (con /u quita su registro)\n"
+            "en el registro de componentes del usuario. /s no muestra mensajes.\n"))
+        return 0;
     bool silent = false, unregister = false;
     std::string library;
     int libraries = 0;

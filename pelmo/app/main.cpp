@@ -2,12 +2,23 @@
 #include <QApplication>
 
 #include "arranque.hpp"
+#include "platform/icono.hpp"
+#include "platform/opciones.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/qt_port.hpp"
 
 int main(int argc, char** argv) {
+    if (platform::Opciones_Generales(
+            argc, argv, "pelmo",
+            "Uso: pelmo\n"
+            "Editor del formulario 1832 (donaciones recibidas) para el declarante de la\n"
+            "sesión de Orvex. La carpeta de instalación es la del programa.\n"
+            "     pelmo --help      muestra esta ayuda\n"
+            "     pelmo --version   muestra la versión\n"))
+        return 0;
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(platform::icono_orvex());
     const bool otra_copia = platform::another_copy_running();
     platform::QtPort port;
     auto programa = pelmo::Arrancar(platform::program_folder(), port, otra_copia);

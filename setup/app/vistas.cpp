@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <cstdlib>
 
 namespace setup {
 
@@ -135,30 +136,37 @@ frmInstaladView::frmInstaladView(frmInstalad& logica) : logica_(logica) {
     cmdSalir_ = boton(this, "cmdSalir", QStringLiteral("&Salir"), QStyle::SP_DialogCloseButton,
                       3240, 1560, 1500, 435);
 
+    // While the installation runs, pending events run at every status text
+    // and while regsvr32 works: the window stays painted and "Salir" answers;
+    // "Instalar" and "Volver" are disabled, so clicks on them are dropped.
     logica_.repintar = [this] {
         refrescar();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents();
     };
     logica_.pump = [] {
         static QElapsedTimer ultimo;
         if (!ultimo.isValid() || ultimo.elapsed() > 30) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::processEvents();
             ultimo.restart();
         }
     };
     logica_.pitido = [] { QApplication::beep(); };
 
     connect(cmdInstalar_, &QPushButton::clicked, this, [this] {
-        cmdInstalar_->setEnabled(false);
-        cmdVolver_->setEnabled(false);
-        cmdSalir_->setEnabled(false);
         logica_.cmdInstalar_Click();
-        cmdSalir_->setEnabled(true);
         refrescar();
     });
-    connect(cmdVolver_, &QPushButton::clicked, this, [this] { emit volver(); });
+    connect(cmdVolver_, &QPushButton::clicked, this, [this] {
+        if (!logica_.instalando) emit volver();
+    });
     connect(cmdSalir_, &QPushButton::clicked, this, [this] {
         logica_.cmdSalir_Click();
+        if (logica_.instalando) {
+            // Ends at once, in the middle of the work: the files being
+            // written beside their targets go; what is in place stays.
+            setup::Quitar_Temporales();
+            std::_Exit(0);
+        }
         emit salir();
     });
 }

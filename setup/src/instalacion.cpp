@@ -1,14 +1,19 @@
 #include "setup/instalacion.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 
+#include "platform/opciones.hpp"
 #include "platform/paths.hpp"
 
 namespace setup {
@@ -27,7 +32,9 @@ fs::path home() {
 // The programs and libraries of the setup folder, with the registrations of
 // the component libraries right after each is copied. The component layer's
 // runtime library is copied before the component libraries, which need it
-// beside them when regsvr32 loads them.
+// beside them when regsvr32 loads them. The editor comes after the other
+// programs and before the component libraries, so that the libraries and
+// their registrations still close the list as they always did.
 const std::vector<Paso> kLista = {
     {Paso::Tipo::copiar, "orvex"},
     {Paso::Tipo::copiar, "orvex-cli"},
@@ -36,6 +43,7 @@ const std::vector<Paso> kLista = {
     {Paso::Tipo::copiar, "libsigmar32.so"},
     {Paso::Tipo::copiar, "sigmar-stamp"},
     {Paso::Tipo::copiar, "7z"},
+    {Paso::Tipo::copiar, "pelmo"},
     {Paso::Tipo::copiar, "libKvario3.so"},
     {Paso::Tipo::registrar, "libKvario3.so"},
     {Paso::Tipo::copiar, "libTolvan.so"},
@@ -55,48 +63,41 @@ bool escribir_todo(int fd, const char* datos, std::size_t n) {
     return true;
 }
 
-// Writes `bytes` (or the file `origen` when given) to a new file beside
-// `destino` and renames it over `destino`.
-bool escribir_en_su_lugar(const fs::path& destino, const fs::path* origen, std::string_view bytes,
-                          mode_t modo) {
-    int entrada = -1;
-    if (origen) {
-        entrada = ::open(origen->c_str(), O_RDONLY | O_CLOEXEC);
-        if (entrada < 0) return false;
-        struct stat st {};
-        if (::fstat(entrada, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(entrada);
-            return false;
-        }
-        modo = st.st_mode & 07777;
+// The Temporal files that exist, for the signal handler: a fixed table of
+// paths so that the handler needs no allocation.
+constexpr int kRanuras = 64;
+char g_rutas[kRanuras][4096];
+volatile sig_atomic_t g_ocupada[kRanuras];
+
+int ocupar_ranura(const fs::path& ruta) {
+    const std::string& r = ruta.native();
+    if (r.size() >= sizeof g_rutas[0]) return -1;
+    for (int i = 0; i < kRanuras; ++i) {
+        if (g_ocupada[i]) continue;
+        std::memcpy(g_rutas[i], r.c_str(), r.size() + 1);
+        g_ocupada[i] = 1;
+        return i;
     }
-    const fs::path temporal = destino.parent_path() / ("." + destino.filename().string() +
-                                                       ".setup-" + std::to_string(::getpid()));
-    int salida = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = salida >= 0;
-    if (ok && origen) {
-        char buffer[1 << 16];
-        for (;;) {
-            ssize_t r = ::read(entrada, buffer, sizeof buffer);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) {
-                ok = r == 0;
-                break;
-            }
-            if (!escribir_todo(salida, buffer, static_cast<std::size_t>(r))) {
-                ok = false;
-                break;
-            }
+    return -1;
+}
+
+void liberar_ranura(const fs::path& ruta) {
+    for (int i = 0; i < kRanuras; ++i)
+        if (g_ocupada[i] && ruta.native() == g_rutas[i]) {
+            g_ocupada[i] = 0;
+            return;
         }
-    } else if (ok) {
-        ok = escribir_todo(salida, bytes.data(), bytes.size());
-    }
-    if (entrada >= 0) ::close(entrada);
-    if (ok) ok = ::fchmod(salida, modo) == 0 && ::fsync(salida) == 0;
-    if (salida >= 0 && ::close(salida) != 0) ok = false;
-    if (ok) ok = ::rename(temporal.c_str(), destino.c_str()) == 0;
-    if (!ok && salida >= 0) ::unlink(temporal.c_str());
-    return ok;
+}
+
+void quitar_ocupadas() {
+    for (int i = 0; i < kRanuras; ++i)
+        if (g_ocupada[i]) ::unlink(g_rutas[i]);
+}
+
+extern "C" void al_recibir_senal(int senal) {
+    quitar_ocupadas();
+    ::signal(senal, SIG_DFL);
+    ::raise(senal);
 }
 
 // A text for a desktop entry's string value.
@@ -131,6 +132,14 @@ std::string argumento_exec(const std::string& ruta) {
     return valor_cadena(citado);
 }
 
+// The program of an Exec key. Some desktops look the program up before they
+// expand "%%", so a path with "%" never names an existing file for them; such
+// a program is started through env, whose argument is expanded as usual.
+std::string programa_exec(const std::string& ruta) {
+    const std::string citado = argumento_exec(ruta);
+    return ruta.find('%') == std::string::npos ? citado : "env " + citado;
+}
+
 void estado(const Entorno& e, std::string_view texto) {
     if (e.estado) e.estado(texto);
 }
@@ -143,10 +152,18 @@ fs::path carpeta(const fs::path& padre, std::string_view nombre) {
     return platform::resolve(padre / nombre);
 }
 
-void registrar(const Entorno& e, const fs::path& biblioteca) {
-    const std::string regsvr32 = (e.carpeta_setup / "regsvr32").string();
-    platform::Ejecutar_y_Esperar({regsvr32, "/s", "/u", biblioteca.string()}, e.pump);
-    platform::Ejecutar_y_Esperar({regsvr32, "/s", biblioteca.string()}, e.pump);
+// Registers a library with the setup folder's regsvr32. One run: registering
+// replaces every earlier line of the library's identifiers in one rename of
+// the registration file, so there is never a moment without them (an
+// unregister run before it would leave none if Setup were killed between).
+bool registrar(const fs::path& carpeta_setup, const fs::path& biblioteca,
+               const platform::EventPump& pump, bool quitar = false) {
+    const std::string regsvr32 = (carpeta_setup / "regsvr32").string();
+    std::vector<std::string> argv = {regsvr32, "/s"};
+    if (quitar) argv.push_back("/u");
+    argv.push_back(biblioteca.string());
+    const platform::RunResult r = platform::Ejecutar_y_Esperar(argv, pump);
+    return r.started && r.exit_code == 0;
 }
 
 }  // namespace
@@ -169,7 +186,10 @@ CarpetasUsuario Carpetas_Usuario() {
     if (c.escritorio.empty() && !casa.empty()) c.escritorio = casa / "Desktop";
     fs::path datos = absoluta(variable("XDG_DATA_HOME"));
     if (datos.empty() && !casa.empty()) datos = casa / ".local/share";
-    if (!datos.empty()) c.aplicaciones = datos / "applications";
+    if (!datos.empty()) {
+        c.aplicaciones = datos / "applications";
+        c.iconos = datos / "icons";
+    }
     return c;
 }
 
@@ -205,34 +225,143 @@ std::string escritorio_de_user_dirs(std::string_view texto, std::string_view hom
     return valor;
 }
 
+Temporal::Temporal(const fs::path& destino) : destino_(destino) {
+    static std::random_device semilla;
+    static std::mt19937 azar(semilla() ^ static_cast<unsigned>(::getpid()));
+    static constexpr char kLetras[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string base =
+        "." + destino.filename().string() + ".setup-" + std::to_string(::getpid()) + "-";
+    for (int intento = 0; intento < 100 && fd_ < 0; ++intento) {
+        std::string nombre = base;
+        for (int i = 0; i < 6; ++i) nombre += kLetras[azar() % (sizeof kLetras - 1)];
+        ruta_ = destino.parent_path() / nombre;
+        fd_ = ::open(ruta_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0)
+        ruta_.clear();
+    else
+        ocupar_ranura(ruta_);
+}
+
+Temporal::Temporal(Temporal&& o) noexcept
+    : destino_(std::move(o.destino_)),
+      ruta_(std::move(o.ruta_)),
+      fd_(o.fd_),
+      colocado_(o.colocado_) {
+    o.fd_ = -1;
+    o.ruta_.clear();
+}
+
+Temporal::~Temporal() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!ruta_.empty() && !colocado_) ::unlink(ruta_.c_str());
+    if (!ruta_.empty()) liberar_ranura(ruta_);
+}
+
+bool Temporal::escribir(std::string_view bytes, unsigned modo) {
+    if (fd_ < 0) return false;
+    bool ok = escribir_todo(fd_, bytes.data(), bytes.size()) &&
+              ::fchmod(fd_, static_cast<mode_t>(modo)) == 0 && ::fsync(fd_) == 0;
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    return ok;
+}
+
+bool Temporal::copiar(const fs::path& origen) {
+    if (fd_ < 0) return false;
+    const int entrada = ::open(origen.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    bool ok = entrada >= 0 && ::fstat(entrada, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[1 << 16];
+    while (ok) {
+        ssize_t r = ::read(entrada, buffer, sizeof buffer);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            ok = r == 0;
+            break;
+        }
+        ok = escribir_todo(fd_, buffer, static_cast<std::size_t>(r));
+    }
+    if (entrada >= 0) ::close(entrada);
+    ok = ok && ::fchmod(fd_, st.st_mode & 07777) == 0 && ::fsync(fd_) == 0;
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    return ok;
+}
+
+bool Temporal::enlazar(const fs::path& enlace) {
+    if (fd_ < 0) return false;
+    // The name is ours (created exclusively): it is replaced by the link.
+    ::close(fd_);
+    fd_ = -1;
+    if (::unlink(ruta_.c_str()) != 0) return false;
+    return ::symlink(enlace.c_str(), ruta_.c_str()) == 0;
+}
+
+bool Temporal::colocar() {
+    if (ruta_.empty() || fd_ >= 0 || colocado_) return false;
+    colocado_ = ::rename(ruta_.c_str(), destino_.c_str()) == 0;
+    return colocado_;
+}
+
+void Limpiar_Restos(const fs::path& carpeta) {
+    std::error_code ec;
+    for (fs::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+        const std::string nombre = it->path().filename().string();
+        const std::size_t marca = nombre.rfind(".setup-");
+        if (nombre.empty() || nombre[0] != '.' || marca == std::string::npos || marca < 2) continue;
+        std::string_view resto = std::string_view(nombre).substr(marca + 7);
+        const std::size_t guion = resto.find('-');
+        const std::string_view cifras = resto.substr(0, guion);
+        if (cifras.empty() || cifras.size() > 9 ||
+            cifras.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        if (guion != std::string_view::npos && resto.size() - guion - 1 != 6) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(cifras)));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
+void Proteger_Temporales() {
+    struct sigaction accion {};
+    accion.sa_handler = al_recibir_senal;
+    sigemptyset(&accion.sa_mask);
+    for (int senal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(senal, &accion, nullptr);
+}
+
+void Quitar_Temporales() {
+    quitar_ocupadas();
+}
+
 bool Copiar_Archivo(const fs::path& origen, const fs::path& destino) {
-    return escribir_en_su_lugar(destino, &origen, {}, 0644);
+    Temporal t(destino);
+    return t.copiar(origen) && t.colocar();
 }
 
-std::string entrada_escritorio(const fs::path& programa, const fs::path& carpeta) {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Version=1.0\n"
-           "Name=Orvex 2018\n"
-           "Comment=Revisa declaraciones juradas y genera el archivo para Internet\n"
-           "Exec=" +
-           argumento_exec(programa.string()) +
-           "\n"
-           "Path=" +
-           valor_cadena(carpeta.string()) +
-           "\n"
-           "Terminal=false\n"
-           "Categories=Office;Finance;\n";
+namespace {
+
+bool escribir_en_su_lugar(const fs::path& destino, std::string_view texto, unsigned modo) {
+    Temporal t(destino);
+    return t.escribir(texto, modo) && t.colocar();
 }
 
-bool Copiar_Entrada(const fs::path& origen, const fs::path& destino, const fs::path& instalacion) {
+// The prepared entry of the setup folder with its Exec, TryExec and Path keys
+// naming the installed `orvex` and its folder. False when it is not an entry.
+bool texto_entrada_preparada(const fs::path& origen, const fs::path& instalacion,
+                             std::string& texto) {
     std::ifstream in(origen, std::ios::binary);
     if (!in) return false;
-    const std::string exec = "Exec=" + argumento_exec((instalacion / "orvex").string());
+    const fs::path programa = instalacion / "orvex";
+    const std::string exec = "Exec=" + programa_exec(programa.string());
+    const std::string try_exec = "TryExec=" + valor_cadena(programa.string());
     const std::string path = "Path=" + valor_cadena(instalacion.string());
     std::vector<std::string> lineas;
     std::size_t grupo = std::string::npos;  // the line of "[Desktop Entry]"
-    bool en_grupo = false, con_exec = false, con_path = false;
+    bool en_grupo = false, con_exec = false, con_try = false, con_path = false;
     for (std::string linea; std::getline(in, linea);) {
         if (!linea.empty() && linea.back() == '\r') linea.pop_back();
         if (!linea.empty() && linea[0] == '[') {
@@ -241,82 +370,296 @@ bool Copiar_Entrada(const fs::path& origen, const fs::path& destino, const fs::p
         } else if (en_grupo && linea.rfind("Exec=", 0) == 0) {
             linea = exec;
             con_exec = true;
+        } else if (en_grupo && linea.rfind("TryExec=", 0) == 0) {
+            linea = try_exec;
+            con_try = true;
         } else if (en_grupo && linea.rfind("Path=", 0) == 0) {
             linea = path;
             con_path = true;
         }
         lineas.push_back(std::move(linea));
     }
-    if (grupo == std::string::npos) return false;  // not a desktop entry
+    if (grupo == std::string::npos) return false;
     // Keys the prepared entry lacks go right after its group header.
     auto despues = lineas.begin() + static_cast<std::ptrdiff_t>(grupo) + 1;
     if (!con_path) despues = lineas.insert(despues, path);
+    if (!con_try) despues = lineas.insert(despues, try_exec);
     if (!con_exec) lineas.insert(despues, exec);
-    std::string texto;
+    texto.clear();
     for (const auto& l : lineas) texto += l + "\n";
-    return escribir_en_su_lugar(destino, nullptr, texto, 0644);
+    return true;
 }
 
-bool Crear_Acceso_Directo(const fs::path& instalacion, const CarpetasUsuario& carpetas) {
+bool ejecutable(const fs::path& programa) {
+    struct stat st {};
+    return ::stat(programa.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(programa.c_str(), X_OK) == 0;
+}
+
+// The icon in the user's icon theme, where the desktop looks for it.
+fs::path ruta_icono(const CarpetasUsuario& c) {
+    if (c.iconos.empty()) return {};
+    return c.iconos / "hicolor/scalable/apps" / (std::string(kIcono) + ".svg");
+}
+
+std::string unir(const std::vector<std::string>& v) {
+    std::string out;
+    for (const auto& s : v) out += (out.empty() ? "" : ", ") + s;
+    return out;
+}
+
+}  // namespace
+
+std::string entrada_escritorio(const fs::path& programa, const fs::path& carpeta,
+                               std::string_view nombre, std::string_view comentario,
+                               std::string_view argumentos) {
+    std::string exec = programa_exec(programa.string());
+    if (!argumentos.empty()) exec += " " + std::string(argumentos);
+    return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + std::string(nombre) +
+           "\nComment=" + std::string(comentario) + "\nExec=" + exec +
+           "\nTryExec=" + valor_cadena(programa.string()) +
+           "\nPath=" + valor_cadena(carpeta.string()) + "\nIcon=" + std::string(kIcono) +
+           "\nStartupWMClass=" + programa.filename().string() +
+           "\nTerminal=false\nCategories=Office;Finance;\n";
+}
+
+std::string entrada_escritorio(const fs::path& programa, const fs::path& carpeta) {
+    return entrada_escritorio(programa, carpeta, "Orvex 2018",
+                              "Revisa declaraciones juradas y genera el archivo para Internet", "");
+}
+
+bool Copiar_Entrada(const fs::path& origen, const fs::path& destino, const fs::path& instalacion) {
+    std::string texto;
+    return texto_entrada_preparada(origen, instalacion, texto) &&
+           escribir_en_su_lugar(destino, texto, 0644);
+}
+
+bool Crear_Acceso_Directo(const fs::path& instalacion, const CarpetasUsuario& carpetas,
+                          const fs::path& icono) {
     const fs::path programa = platform::resolve(instalacion / "orvex");
+    if (!ejecutable(programa)) return false;
+    std::error_code ec;
+    if (!icono.empty() && platform::is_regular_file(icono) && !carpetas.iconos.empty()) {
+        const fs::path destino = ruta_icono(carpetas);
+        fs::create_directories(destino.parent_path(), ec);
+        Limpiar_Restos(destino.parent_path());
+        Copiar_Archivo(icono, destino);
+    }
     const std::string texto = entrada_escritorio(programa, instalacion);
     bool alguno = false;
-    std::error_code ec;
-    if (!carpetas.escritorio.empty() && fs::is_directory(carpetas.escritorio, ec))
-        alguno |= escribir_en_su_lugar(carpetas.escritorio / kAccesoDirecto, nullptr, texto, 0755);
+    if (!carpetas.escritorio.empty() && fs::is_directory(carpetas.escritorio, ec)) {
+        Limpiar_Restos(carpetas.escritorio);
+        alguno |= escribir_en_su_lugar(carpetas.escritorio / kAccesoDirecto, texto, 0755);
+    }
     if (!carpetas.aplicaciones.empty()) {
         fs::create_directories(carpetas.aplicaciones, ec);
-        alguno |=
-            escribir_en_su_lugar(carpetas.aplicaciones / kAccesoDirecto, nullptr, texto, 0644);
+        Limpiar_Restos(carpetas.aplicaciones);
+        alguno |= escribir_en_su_lugar(carpetas.aplicaciones / kAccesoDirecto, texto, 0644);
     }
     return alguno;
+}
+
+void Crear_Accesos_Menu(const fs::path& instalacion, const CarpetasUsuario& carpetas,
+                        const fs::path& carpeta_setup) {
+    if (carpetas.aplicaciones.empty()) return;
+    std::error_code ec;
+    fs::create_directories(carpetas.aplicaciones, ec);
+    const fs::path pelmo = platform::resolve(instalacion / "pelmo");
+    if (ejecutable(pelmo))
+        escribir_en_su_lugar(
+            carpetas.aplicaciones / kAccesoEditor,
+            entrada_escritorio(pelmo, instalacion, "Orvex 2018 Formulario 1832",
+                               "Llena el formulario 1832 de donaciones recibidas", ""),
+            0644);
+    const fs::path setup = carpeta_setup / "setup";
+    if (ejecutable(setup))
+        escribir_en_su_lugar(
+            carpetas.aplicaciones / kAccesoQuitar,
+            entrada_escritorio(setup, instalacion, "Quitar Orvex 2018",
+                               "Quita Orvex 2018 de esta carpeta; sus declaraciones se conservan",
+                               "--quitar " + argumento_exec(instalacion.string())),
+            0644);
 }
 
 const std::vector<Paso>& Lista_Copias() {
     return kLista;
 }
 
-fs::path Instalar(const Entorno& e) {
+std::string Texto_Final(const Resultado& r) {
+    if (r.ok()) return std::string(kInstalacionTerminada);
+    std::string texto = "La instalación no terminó.";
+    if (!r.no_copiados.empty())
+        texto += " No se pudo copiar: " + unir(r.no_copiados) +
+                 "; la instalación anterior, si la había, se conserva.";
+    if (!r.no_registrados.empty())
+        texto += " No se pudo registrar: " + unir(r.no_registrados) + ".";
+    return texto;
+}
+
+Resultado Instalar(const Entorno& e) {
+    Resultado r;
     estado(e, kInstalandoComponentes);
 
     // The folder tree; folders that exist already (in any letter case) are kept.
     const fs::path instalacion = carpeta(e.raiz, kCarpetaInstalacion);
+    r.instalacion = instalacion;
     carpeta(instalacion, "REGISTRO");
     carpeta(instalacion, "SISTEMA");
     const fs::path forms = carpeta(instalacion, "Forms");
     for (std::string_view f : kFormularios) carpeta(forms, f);
-
-    estado(e, kInstalando);
-    for (const Paso& paso : kLista) {
-        const fs::path destino = platform::resolve(instalacion / paso.nombre);
-        if (paso.tipo == Paso::Tipo::registrar) {
-            registrar(e, destino);
-            continue;
-        }
-        const fs::path origen = platform::resolve(e.carpeta_setup / paso.nombre);
-        if (!platform::is_regular_file(origen)) continue;
-        if (paso.nombre == "Orvex18.desktop")
-            Copiar_Entrada(origen, destino, instalacion);
-        else
-            Copiar_Archivo(origen, destino);
-    }
-
-    estado(e, kInstalandoConfiguracion);
-    const fs::path sistema_origen = platform::resolve(e.carpeta_setup / "Sistema");
     const fs::path sistema = carpeta(instalacion, "Sistema");
+    Limpiar_Restos(instalacion);
+    Limpiar_Restos(sistema);
+
+    // Every file is first written beside its target.
+    estado(e, kInstalando);
+    struct Pendiente {
+        std::string_view nombre;
+        Temporal archivo;
+    };
+    std::vector<Pendiente> programas, catalogo;
+    for (const Paso& paso : kLista) {
+        if (paso.tipo != Paso::Tipo::copiar) continue;
+        const fs::path origen = platform::resolve(e.carpeta_setup / paso.nombre);
+        std::error_code ec;
+        const fs::file_status tipo = fs::symlink_status(origen, ec);
+        if (!fs::exists(tipo)) continue;  // not in this setup folder: skipped
+        Temporal t(platform::resolve(instalacion / paso.nombre));
+        bool ok;
+        if (paso.nombre == "Orvex18.desktop") {
+            std::string texto;
+            ok = texto_entrada_preparada(origen, instalacion, texto) && t.escribir(texto, 0644);
+        } else if (fs::is_symlink(tipo)) {
+            // A link to the system's program (7-Zip) stays a link, so that the
+            // system's updates of the program reach every installation.
+            const fs::path destino = fs::read_symlink(origen, ec);
+            ok = !ec && t.enlazar(destino.is_absolute()
+                                      ? destino
+                                      : (origen.parent_path() / destino).lexically_normal());
+        } else {
+            ok = t.copiar(origen);
+        }
+        if (ok)
+            programas.push_back({paso.nombre, std::move(t)});
+        else
+            r.no_copiados.emplace_back(paso.nombre);
+    }
+    const fs::path sistema_origen = platform::resolve(e.carpeta_setup / "Sistema");
     for (std::string_view nombre : kArchivosSistema) {
         const fs::path origen = platform::resolve(sistema_origen / nombre);
-        if (platform::is_regular_file(origen))
-            Copiar_Archivo(origen, platform::resolve(sistema / nombre));
+        if (!platform::is_regular_file(origen)) continue;
+        Temporal t(platform::resolve(sistema / nombre));
+        if (t.copiar(origen))
+            catalogo.push_back({nombre, std::move(t)});
+        else
+            r.no_copiados.push_back("Sistema/" + std::string(nombre));
     }
+
+    // All written: renamed in, in the list's order, each library registered
+    // once it is in place. Otherwise the new files go and the old set stays.
+    const bool completos = r.no_copiados.empty();
+    if (completos) {
+        for (const Paso& paso : kLista) {
+            if (paso.tipo == Paso::Tipo::copiar) {
+                for (auto& p : programas)
+                    if (p.nombre == paso.nombre && !p.archivo.colocar())
+                        r.no_copiados.emplace_back(p.nombre);
+                continue;
+            }
+            const fs::path biblioteca = platform::resolve(instalacion / paso.nombre);
+            if (!platform::is_regular_file(biblioteca)) continue;
+            if (!registrar(e.carpeta_setup, biblioteca, e.pump))
+                r.no_registrados.emplace_back(paso.nombre);
+        }
+    }
+    programas.clear();
+
+    estado(e, kInstalandoConfiguracion);
+    if (completos)
+        for (auto& p : catalogo)
+            if (!p.archivo.colocar()) r.no_copiados.push_back("Sistema/" + std::string(p.nombre));
+    catalogo.clear();
 
     estado(e, kCreandoAcceso);
     if (e.pump) e.pump();
-    Crear_Acceso_Directo(instalacion, e.carpetas);
+    if (r.ok())
+        escribir_en_su_lugar(
+            instalacion / platform::kArchivoVersion,
+            std::string(platform::version()) + "\n" + e.carpeta_setup.string() + "\n", 0644);
+    // Entries only start programs that are in place (checked inside).
+    Crear_Acceso_Directo(instalacion, e.carpetas, e.carpeta_setup / kArchivoIcono);
+    Crear_Accesos_Menu(instalacion, e.carpetas, e.carpeta_setup);
 
     if (e.al_terminar) e.al_terminar();
-    estado(e, kInstalacionTerminada);
-    return instalacion;
+    estado(e, Texto_Final(r));
+    return r;
+}
+
+Desinstalacion Desinstalar(const fs::path& instalacion, const fs::path& carpeta_setup,
+                           const CarpetasUsuario& carpetas, bool con_datos,
+                           const platform::EventPump& pump) {
+    Desinstalacion d;
+    std::error_code ec;
+    const auto quitar = [&](const fs::path& p, const std::string& nombre) {
+        std::error_code e;
+        if (!p.empty() && fs::exists(fs::symlink_status(p, e)) && !fs::remove(p, e))
+            d.no_quitados.push_back(nombre);
+    };
+    // Registrations first, while the libraries are there to be asked.
+    for (const Paso& paso : kLista) {
+        if (paso.tipo != Paso::Tipo::registrar) continue;
+        const fs::path biblioteca = platform::resolve(instalacion / paso.nombre);
+        if (platform::is_regular_file(biblioteca) &&
+            !registrar(carpeta_setup, biblioteca, pump, true))
+            d.no_quitados.push_back("registro de " + std::string(paso.nombre));
+    }
+    // Entries that start a program of this installation.
+    const std::string marca = "\nPath=" + valor_cadena(instalacion.string()) + "\n";
+    const auto nuestra = [&](const fs::path& entrada) {
+        std::ifstream in(entrada, std::ios::binary);
+        const std::string texto((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        return texto.find(marca) != std::string::npos;
+    };
+    for (const fs::path& carpeta : {carpetas.escritorio, carpetas.aplicaciones}) {
+        if (carpeta.empty()) continue;
+        for (std::string_view nombre : {kAccesoDirecto, kAccesoEditor, kAccesoQuitar}) {
+            const fs::path entrada = carpeta / nombre;
+            if (nuestra(entrada)) quitar(entrada, entrada.string());
+        }
+    }
+    // The icon stays while an entry of another installation still shows it.
+    if (carpetas.aplicaciones.empty() || !fs::exists(carpetas.aplicaciones / kAccesoDirecto, ec))
+        quitar(ruta_icono(carpetas), ruta_icono(carpetas).string());
+
+    for (const Paso& paso : kLista)
+        if (paso.tipo == Paso::Tipo::copiar)
+            quitar(platform::resolve(instalacion / paso.nombre), std::string(paso.nombre));
+    for (std::string_view nombre : {platform::kArchivoVersion, platform::kVersionAvisada})
+        quitar(instalacion / nombre, std::string(nombre));
+    const fs::path sistema = platform::resolve(instalacion / "Sistema");
+    for (std::string_view nombre : kArchivosSistema)
+        quitar(platform::resolve(sistema / nombre), "Sistema/" + std::string(nombre));
+    Limpiar_Restos(instalacion);
+    Limpiar_Restos(sistema);
+
+    if (con_datos) {
+        for (const char* c : {"registro", "Forms"}) {
+            const fs::path p = platform::resolve(instalacion / c);
+            fs::remove_all(p, ec);
+            if (ec) d.no_quitados.push_back(p.string());
+        }
+        const fs::path gen = platform::resolve(instalacion.parent_path() / "GEN_2018");
+        fs::remove_all(gen, ec);
+        if (ec) d.no_quitados.push_back(gen.string());
+    }
+    // Folders left empty go, from the form folders up to the installation.
+    const fs::path forms = platform::resolve(instalacion / "Forms");
+    for (std::string_view f : kFormularios) fs::remove(platform::resolve(forms / f), ec);
+    for (const fs::path& p :
+         {forms, platform::resolve(instalacion / "registro"), sistema, instalacion})
+        fs::remove(p, ec);
+    return d;
 }
 
 }  // namespace setup

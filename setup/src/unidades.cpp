@@ -1,5 +1,8 @@
 #include "setup/unidades.hpp"
 
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,6 +129,30 @@ std::string ruta_destino(std::string_view unidad) {
 bool unidad_disponible(const fs::path& raiz) {
     std::error_code ec;
     return !raiz.empty() && fs::is_directory(raiz, ec) && ::access(raiz.c_str(), X_OK) == 0;
+}
+
+bool unidad_volatil(const fs::path& raiz) {
+    constexpr long kTmpfs = 0x01021994, kRamfs = 0x858458f6;
+    struct statfs sf {};
+    if (::statfs(raiz.c_str(), &sf) != 0) return false;
+    if (static_cast<long>(sf.f_type) == kTmpfs || static_cast<long>(sf.f_type) == kRamfs)
+        return true;
+    // A block device whose disk says it is removable (a partition's disk is
+    // the folder above the partition's in /sys).
+    struct stat st {};
+    if (::stat(raiz.c_str(), &st) != 0) return false;
+    std::error_code ec;
+    const fs::path dispositivo =
+        fs::canonical("/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+                          std::to_string(minor(st.st_dev)),
+                      ec);
+    if (ec) return false;
+    for (const fs::path& p : {dispositivo, dispositivo.parent_path()}) {
+        std::ifstream in(p / "removable");
+        char c = 0;
+        if (in >> c) return c == '1';
+    }
+    return false;
 }
 
 bool unidad_escribible(const fs::path& raiz) {

@@ -44,6 +44,11 @@ void frmMain::Drive1_Change(int indice) {
 bool frmMain::cmdSiguiente_Click() {
     if (compartido_.Ruta_Destino.empty())
         compartido_.Ruta_Destino = ruta_destino(unidad_de(carpeta_setup_, Drive1));
+    if (unidad_volatil(compartido_.Ruta_Destino)) {
+        port_.message(std::string(kDiscoVolatil), std::string(kTituloMain), platform::Buttons::ok,
+                      platform::Icon::information);
+        return false;
+    }
     if (!unidad_escribible(compartido_.Ruta_Destino)) {
         port_.message(std::string(kNoEsPosibleInstalar), std::string(kAdvertencia),
                       platform::Buttons::ok);
@@ -58,6 +63,10 @@ void frmInstalad::Form_Load() {
 }
 
 void frmInstalad::cmdInstalar_Click() {
+    if (instalando || !cmdInstalar_enabled) return;
+    instalando = true;
+    cmdInstalar_enabled = false;
+    cmdVolver_enabled = false;
     SetHourGlass();
     Entorno entorno;
     entorno.carpeta_setup = carpeta_setup_;
@@ -72,9 +81,8 @@ void frmInstalad::cmdInstalar_Click() {
         SetHourDefault();
         if (pitido) pitido();
     };
-    Instalar(entorno);
-    cmdInstalar_enabled = false;
-    cmdVolver_enabled = false;
+    resultado = Instalar(entorno);
+    instalando = false;
     if (repintar) repintar();
 }
 

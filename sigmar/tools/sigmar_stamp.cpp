@@ -3,7 +3,7 @@
 //
 //   sigmar-stamp FILE           stamp FILE; exit 0 when stamped, else 1
 //   sigmar-stamp --verify FILE  exit 0 when the stamp is right, 1 when wrong
-//   sigmar-stamp --version
+//   sigmar-stamp --version      the tool set's version and the library's
 //
 // Errors in the use of the command, and files that cannot be verified, exit 2.
 
@@ -76,7 +76,7 @@ void usage(std::FILE* out) {
     std::fputs(
         "Uso: sigmar-stamp ARCHIVO            escribe el número de control en ARCHIVO\n"
         "     sigmar-stamp --verify ARCHIVO   comprueba el número de control de ARCHIVO\n"
-        "     sigmar-stamp --version          muestra la versión de la biblioteca\n",
+        "     sigmar-stamp --version          muestra la versión del programa y de la biblioteca\n",
         out);
 }
 
@@ -286,7 +286,8 @@ int main(int argc, char** argv) {
     std::string_view first = argc > 1 ? argv[1] : "";
     if (argc == 2 && first == "--version") {
         const std::int32_t version = sigmar("[VERSION]");
-        std::printf("libsigmar32 versión %d\n", static_cast<int>(version));
+        std::printf("sigmar-stamp %s\nlibsigmar32 versión %d\n", ORVEX_VERSION,
+                    static_cast<int>(version));
         return 0;
     }
     if (argc == 2 && (first == "--help" || first == "-h")) {

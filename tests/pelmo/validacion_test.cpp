@@ -324,7 +324,9 @@ TEST_F(Validacion, AMissingValidatorIsReportedAndASlowOneKeepsTheWindowsPainted)
     fs::remove(i_.install / "Vexal");
     e.cmdValidar_Click();
     ASSERT_EQ(port_.messages().size(), 1u);
-    EXPECT_NE(port_.messages()[0].text.find("Vexal"), std::string::npos);
+    EXPECT_EQ(port_.messages()[0].text,
+              "El validador Vexal no está instalado en la carpeta de instalación " +
+                  i_.install.string() + ": la declaración no fue validada.");
     EXPECT_EQ(port_.messages()[0].icon, platform::Icon::critical);
     EXPECT_EQ(e.errores.List1, std::vector<std::string>{platform::utf8_to_cp1252(kSinErrores)});
     EXPECT_TRUE(e.MDIFormDJ_habilitado);

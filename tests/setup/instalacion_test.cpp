@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,12 +32,18 @@ class Instalacion : public ::testing::Test {
             if (paso.tipo == setup::Paso::Tipo::copiar)
                 t_.write("medio/" + std::string(paso.nombre), std::string(paso.nombre));
         t_.write("medio/Orvex18.desktop", "[Desktop Entry]\nType=Application\nName=Orvex 2018\n");
-        fs::permissions(medio() / "orvex", fs::perms::owner_all | fs::perms::group_read |
-                                               fs::perms::group_exec | fs::perms::others_read |
-                                               fs::perms::others_exec);
+        // The programs write the folder they were started in and their arguments.
+        for (const char* programa : {"orvex", "pelmo"}) {
+            t_.write(std::string("medio/") + programa,
+                     std::string("#!/bin/sh\necho \"$PWD $*\" > \"") + (t_ / programa).string() +
+                         ".log\"\n");
+            fs::permissions(medio() / programa, fs::perms::owner_all | fs::perms::group_read |
+                                                    fs::perms::group_exec | fs::perms::others_read |
+                                                    fs::perms::others_exec);
+        }
         // The catalogue in the spelling of the demo tree.
         for (const char* f : {"ANOT.TXT", "FormsDJ.txt", "FORMATOSDJ.TXT", "REGISTROSDJ.txt",
-                              "leame.ASC", "Validaciones.xls"})
+                              "leame.ASC", "Validaciones.xls", "param.txt", "Comunas.txt"})
             t_.write(std::string("medio/Sistema/") + f, f);
         // regsvr32 writes its arguments, the installation folder's entries and
         // those of its catalogue folder.
@@ -58,7 +67,8 @@ class Instalacion : public ::testing::Test {
         setup::Entorno e;
         e.carpeta_setup = medio();
         e.raiz = raiz().string() + "/";
-        e.carpetas = {t_ / "casa/Escritorio", t_ / "casa/.local/share/applications"};
+        e.carpetas = {t_ / "casa/Escritorio", t_ / "casa/.local/share/applications",
+                      t_ / "casa/.local/share/icons"};
         e.estado = [this](std::string_view s) { estados_.emplace_back(s); };
         return e;
     }
@@ -88,13 +98,15 @@ std::vector<std::string> entradas(const fs::path& carpeta) {
 }  // namespace
 
 TEST_F(Instalacion, LaysOutTheTreeCopiesInOrderAndRegistersBetweenTheCopies) {
-    EXPECT_EQ(setup::Instalar(entorno()), instalacion());
+    const setup::Resultado r_instalar = setup::Instalar(entorno());
+    EXPECT_EQ(r_instalar.instalacion, instalacion());
+    EXPECT_TRUE(r_instalar.ok());
 
     EXPECT_EQ(estados_, (std::vector<std::string>{
                             "Instalando componentes...", "Instalando...",
                             "Instalando configuracion...", "Creando Acceso directo...",
                             "Instalación terminada, con un Icono en su escritorio bajo el "
-                            "texto Orvex18."}));
+                            "texto Orvex 2018."}));
     for (const char* c : {"REGISTRO", "SISTEMA", "Forms"})
         EXPECT_TRUE(fs::is_directory(instalacion() / c)) << c;
     std::vector<std::string> formularios(setup::kFormularios.begin(), setup::kFormularios.end());
@@ -106,44 +118,162 @@ TEST_F(Instalacion, LaysOutTheTreeCopiesInOrderAndRegistersBetweenTheCopies) {
     EXPECT_EQ(read_file(instalacion() / "7z"), "7z");
     EXPECT_NE(read_file(instalacion() / "Orvex18.desktop").find("Exec=\"" + instalacion().string()),
               std::string::npos);
-    EXPECT_EQ(fs::status(instalacion() / "orvex").permissions() & fs::perms::owner_exec,
-              fs::perms::owner_exec);
-    // The catalogue lands in the folder created as "SISTEMA", under the names of the list.
+    // Both programs are in place and runnable; the editor's menu entry with them.
+    for (const char* programa : {"orvex", "pelmo"})
+        EXPECT_EQ(fs::status(instalacion() / programa).permissions() & fs::perms::owner_exec,
+                  fs::perms::owner_exec)
+            << programa;
+    EXPECT_TRUE(fs::exists(t_ / "casa/.local/share/applications" / setup::kAccesoEditor));
+    // The catalogue lands in the folder created as "SISTEMA", under the names
+    // of the list, with the editor's comunas and folio parameters.
     EXPECT_EQ(entradas(instalacion() / "SISTEMA"),
-              (std::vector<std::string>{"ANOT.TXT", "FORMATOSDJ.TXT", "FORMSDJ.TXT", "LEAME.asc",
-                                        "REGISTROSDJ.txt", "Validaciones.xls"}));
+              (std::vector<std::string>{"ANOT.TXT", "Comunas.txt", "FORMATOSDJ.TXT", "FORMSDJ.TXT",
+                                        "LEAME.asc", "PARAM.TXT", "REGISTROSDJ.txt",
+                                        "Validaciones.xls"}));
     EXPECT_EQ(read_file(instalacion() / "SISTEMA/FORMSDJ.TXT"), "FormsDJ.txt");
 
-    // Kvario is unregistered and registered once it and the runtime library
-    // are in place and before Tolvan is copied; Tolvan right after its copy;
-    // both before the catalogue.
+    // Kvario is registered (one run that replaces its earlier registration)
+    // once it, the runtime library and the editor are in place and before
+    // Tolvan is; Tolvan right after; both before the catalogue.
     const std::string kvario = (instalacion() / "libKvario3.so").string();
     const std::string tolvan = (instalacion() / "libTolvan.so").string();
     const auto r = registros();
-    ASSERT_EQ(r.size(), 4u);
-    EXPECT_EQ(r[0].substr(0, r[0].find(" | ")), "/s /u " + kvario);
-    EXPECT_EQ(r[1].substr(0, r[1].find(" | ")), "/s " + kvario);
-    EXPECT_EQ(r[2].substr(0, r[2].find(" | ")), "/s /u " + tolvan);
-    EXPECT_EQ(r[3].substr(0, r[3].find(" | ")), "/s " + tolvan);
-    for (int i : {0, 1}) {
-        EXPECT_NE(r[i].find("liborvex_components.so"), std::string::npos);
-        EXPECT_NE(r[i].find("libKvario3.so"), std::string::npos);
-        EXPECT_EQ(r[i].find("libTolvan.so"), std::string::npos);
-    }
-    EXPECT_NE(r[2].find("libTolvan.so"), std::string::npos);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].substr(0, r[0].find(" | ")), "/s " + kvario);
+    EXPECT_EQ(r[1].substr(0, r[1].find(" | ")), "/s " + tolvan);
+    for (const char* f : {"liborvex_components.so", "libKvario3.so", "pelmo"})
+        EXPECT_NE(r[0].find(f), std::string::npos) << f;
+    EXPECT_EQ(r[0].find("libTolvan.so"), std::string::npos);
+    EXPECT_NE(r[1].find("libTolvan.so"), std::string::npos);
     for (const auto& linea : r) EXPECT_TRUE(linea.ends_with("| ")) << linea;
 }
 
 TEST_F(Instalacion, MissingSourcesAreSkippedAndTheInstallationStillEnds) {
-    // A setup folder without 7-Zip, without Tolvan and without its regsvr32.
-    for (const char* f : {"7z", "libTolvan.so", "regsvr32"}) fs::remove(medio() / f);
-    setup::Instalar(entorno());
+    // A setup folder without 7-Zip and without Tolvan.
+    for (const char* f : {"7z", "libTolvan.so"}) fs::remove(medio() / f);
+    EXPECT_TRUE(setup::Instalar(entorno()).ok());
     EXPECT_FALSE(fs::exists(instalacion() / "7z"));
     EXPECT_FALSE(fs::exists(instalacion() / "libTolvan.so"));
     EXPECT_TRUE(fs::exists(instalacion() / "libKvario3.so"));
     EXPECT_TRUE(fs::exists(instalacion() / "SISTEMA/ANOT.TXT"));
     ASSERT_FALSE(estados_.empty());
     EXPECT_EQ(estados_.back(), setup::kInstalacionTerminada);
+}
+
+TEST_F(Instalacion, AFailedCopyIsToldKeepsTheEarlierSetAndStartsNoMissingProgram) {
+    // Tolvan is too big for the disk (a file-size limit stands for a full disk).
+    t_.write("medio/libTolvan.so", std::string(64 * 1024, 't'));
+    const auto instalar_lleno = [&] {
+        struct sigaction ignorar {
+        }, antes{};
+        ignorar.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignorar, &antes);
+        rlimit limite{}, previo{};
+        ::getrlimit(RLIMIT_FSIZE, &previo);
+        limite.rlim_cur = 4096;
+        limite.rlim_max = previo.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        setup::Resultado r = setup::Instalar(entorno());
+        ::setrlimit(RLIMIT_FSIZE, &previo);
+        ::sigaction(SIGXFSZ, &antes, nullptr);
+        return r;
+    };
+
+    // A first installation: nothing of the set is put in place, no entry.
+    setup::Resultado r = instalar_lleno();
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.no_copiados, std::vector<std::string>{"libTolvan.so"});
+    EXPECT_NE(estados_.back().find("libTolvan.so"), std::string::npos) << estados_.back();
+    EXPECT_FALSE(fs::exists(instalacion() / "orvex"));
+    EXPECT_FALSE(fs::exists(t_ / "casa/Escritorio/Orvex 2018.desktop"));
+    EXPECT_FALSE(fs::exists(t_ / "casa/.local/share/applications/Orvex 2018.desktop"));
+    EXPECT_TRUE(registros().empty());
+
+    // Over an earlier installation: its files stay as they were, nothing beside them.
+    t_.write("unidad/Orvex18/orvex", "#!/bin/sh\n");
+    fs::permissions(instalacion() / "orvex", fs::perms::owner_all);
+    t_.write("unidad/Orvex18/libTolvan.so", "viejo");
+    t_.write("unidad/Orvex18/Sistema/ANOT.TXT", "viejo");
+    r = instalar_lleno();
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(read_file(instalacion() / "orvex"), "#!/bin/sh\n");
+    EXPECT_EQ(read_file(instalacion() / "libTolvan.so"), "viejo");
+    EXPECT_EQ(read_file(instalacion() / "Sistema/ANOT.TXT"), "viejo");
+    for (const fs::path& c : {instalacion(), instalacion() / "Sistema"})
+        for (const auto& e : fs::directory_iterator(c))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+TEST_F(Instalacion, AFailedRegistrationIsTold) {
+    t_.write("medio/regsvr32", "#!/bin/sh\nexit 5\n");
+    fs::permissions(medio() / "regsvr32", fs::perms::owner_all);
+    const setup::Resultado r = setup::Instalar(entorno());
+    EXPECT_EQ(r.no_registrados, (std::vector<std::string>{"libKvario3.so", "libTolvan.so"}));
+    EXPECT_EQ(estados_.back(),
+              "La instalación no terminó. No se pudo registrar: libKvario3.so, libTolvan.so.");
+}
+
+TEST_F(Instalacion, TemporaryNamesCannotBeHijackedAndKilledRunsLeftoversGo) {
+    // Links planted at the names a run of this process would once have used,
+    // pointing at a file of someone else's.
+    const fs::path ajeno = t_.write("ajeno.txt", "ajeno");
+    fs::create_directories(instalacion() / "Sistema");
+    for (const auto& paso : setup::Lista_Copias())
+        if (paso.tipo == setup::Paso::Tipo::copiar)
+            fs::create_symlink(ajeno, instalacion() / ("." + std::string(paso.nombre) + ".setup-" +
+                                                       std::to_string(::getpid())));
+    // Leftovers of a run whose process is gone, and of one still running.
+    const pid_t muerto = ::fork();
+    if (muerto == 0) ::_exit(0);
+    ::waitpid(muerto, nullptr, 0);
+    const std::string m = std::to_string(muerto);
+    for (const std::string& n : {".orvex.setup-" + m, ".pelmo.setup-" + m + "-a1b2c3"})
+        t_.write("unidad/Orvex18/" + n, "resto");
+    t_.write("unidad/Orvex18/Sistema/.ANOT.TXT.setup-" + m + "-zzzzzz", "resto");
+    t_.write("unidad/Orvex18/.orvex.setup-1-abcdef", "de un proceso vivo");
+
+    EXPECT_TRUE(setup::Instalar(entorno()).ok());
+    EXPECT_EQ(read_file(ajeno), "ajeno");
+    EXPECT_EQ(fs::status(ajeno).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(read_file(instalacion() / "orvex").substr(0, 9), "#!/bin/sh");
+    std::vector<std::string> restos;
+    for (const fs::path& c : {instalacion(), instalacion() / "Sistema"})
+        for (const auto& e : fs::directory_iterator(c))
+            if (e.path().filename().string().find(".setup-") != std::string::npos &&
+                !e.is_symlink())
+                restos.push_back(e.path().filename());
+    EXPECT_EQ(restos, std::vector<std::string>{".orvex.setup-1-abcdef"});
+}
+
+TEST_F(Instalacion, UninstallRemovesWhatSetupPutAndKeepsTheUsersData) {
+    ASSERT_TRUE(setup::Instalar(entorno()).ok());
+    t_.write("unidad/Orvex18/REGISTRO/Rut.Tmp", "RUT=1");
+    t_.write("unidad/Orvex18/Forms/1805/datos.txt", "datos");
+    t_.write("unidad/GEN_2018/ZIP/histzip.txt", "historia");
+    t_.write("unidad/Orvex18/.orvex-version-avisada", "1.7\n");
+    // An entry of another installation of the same user stays.
+    t_.write("casa/Escritorio/Otra.desktop", "[Desktop Entry]\n");
+    const setup::CarpetasUsuario carpetas = entorno().carpetas;
+
+    setup::Desinstalacion d = setup::Desinstalar(instalacion(), medio(), carpetas, false);
+    EXPECT_TRUE(d.no_quitados.empty());
+    const auto r = registros();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[2].substr(0, r[2].find(" | ")),
+              "/s /u " + (instalacion() / "libKvario3.so").string());
+    EXPECT_EQ(entradas(instalacion()), (std::vector<std::string>{"Forms", "REGISTRO"}));
+    EXPECT_EQ(read_file(instalacion() / "REGISTRO/Rut.Tmp"), "RUT=1");
+    EXPECT_EQ(read_file(instalacion() / "Forms/1805/datos.txt"), "datos");
+    EXPECT_EQ(entradas(instalacion() / "Forms"), std::vector<std::string>{"1805"});
+    EXPECT_EQ(read_file(raiz() / "GEN_2018/ZIP/histzip.txt"), "historia");
+    EXPECT_EQ(entradas(t_ / "casa/Escritorio"), std::vector<std::string>{"Otra.desktop"});
+    EXPECT_TRUE(entradas(carpetas.aplicaciones).empty());
+
+    // Asked to, the data go too.
+    d = setup::Desinstalar(instalacion(), medio(), carpetas, true);
+    EXPECT_TRUE(d.no_quitados.empty());
+    EXPECT_FALSE(fs::exists(instalacion()));
+    EXPECT_FALSE(fs::exists(raiz() / "GEN_2018"));
 }
 
 TEST_F(Instalacion, OverAnEarlierInstallationKeepsTheUsersFilesAndFolders) {
@@ -173,7 +303,7 @@ TEST_F(Instalacion, OverAnEarlierInstallationKeepsTheUsersFilesAndFolders) {
         EXPECT_FALSE(fs::exists(instalacion() / otra)) << otra;
     EXPECT_EQ(entradas(instalacion() / "forms").size(), 21u);
     // Program and catalogue are replaced; a link in the way is replaced by the file.
-    EXPECT_EQ(read_file(instalacion() / "orvex"), "orvex");
+    EXPECT_EQ(read_file(instalacion() / "orvex"), read_file(medio() / "orvex"));
     EXPECT_EQ(read_file(instalacion() / "Sistema/FormsDJ.txt"), "FormsDJ.txt");
     EXPECT_FALSE(fs::is_symlink(instalacion() / "7z"));
     EXPECT_EQ(read_file(instalacion() / "7z"), "7z");
@@ -218,11 +348,21 @@ TEST(CopiarArchivo, AWriteThatFailsHalfwayLeavesTheOldTargetAndNoLeftover) {
 TEST(AccesoDirecto, WritesAValidExecutableEntryOnTheDesktopAndInTheMenu) {
     TempFolder t;
     fs::create_directories(t / "Escritorio");
-    // A folder whose name needs the Exec key's quoting and escaping.
-    const fs::path instalacion = t / "mis $cosas \"100%\"" / "Orvex18";
+    // A folder whose name needs the Exec key's quoting and escaping, and that
+    // is not Windows-1252 text.
+    const fs::path instalacion = t / "Łukasz Σοφία mis $cosas \"100%\"" / "Orvex18";
     fs::create_directories(instalacion);
-    const setup::CarpetasUsuario carpetas{t / "Escritorio", t / "datos/applications"};
-    ASSERT_TRUE(setup::Crear_Acceso_Directo(instalacion, carpetas));
+    const setup::CarpetasUsuario carpetas{t / "Escritorio", t / "datos/applications",
+                                          t / "datos/icons"};
+    // No entry while the program is missing.
+    EXPECT_FALSE(setup::Crear_Acceso_Directo(instalacion, carpetas));
+    EXPECT_FALSE(fs::exists(t / "datos/applications/Orvex 2018.desktop"));
+    std::ofstream(instalacion / "orvex")
+        << "#!/bin/sh\necho \"$PWD\" > \"$(dirname \"$0\")/arrancado\"\n";
+    fs::permissions(instalacion / "orvex", fs::perms::owner_all);
+    const fs::path icono = fs::path(std::getenv("ORVEX_SOURCE_DIR")) / "setup/orvex.svg";
+    ASSERT_TRUE(setup::Crear_Acceso_Directo(instalacion, carpetas, icono));
+    EXPECT_EQ(read_file(t / "datos/icons/hicolor/scalable/apps/orvex.svg"), read_file(icono));
 
     const fs::path escritorio = t / "Escritorio/Orvex 2018.desktop";
     const fs::path menu = t / "datos/applications/Orvex 2018.desktop";
@@ -232,12 +372,23 @@ TEST(AccesoDirecto, WritesAValidExecutableEntryOnTheDesktopAndInTheMenu) {
     const std::string texto = read_file(escritorio);
     EXPECT_NE(texto.find("Name=Orvex 2018\n"), std::string::npos);
     // "\$" and "\"" inside the quotes, each backslash doubled by the string
-    // escaping, "%" doubled.
-    EXPECT_NE(texto.find("Exec=\"" + t.path().string() +
-                         "/mis \\\\$cosas \\\\\"100%%\\\\\"/Orvex18/orvex\"\n"),
+    // escaping, "%" doubled (and the program started through env, as a path
+    // with "%" cannot be looked up before "%%" is expanded).
+    EXPECT_NE(texto.find("Exec=env \"" + t.path().string() +
+                         "/Łukasz Σοφία mis \\\\$cosas \\\\\"100%%\\\\\"/Orvex18/orvex\"\n"),
               std::string::npos)
         << texto;
 
+    EXPECT_NE(texto.find("\nIcon=orvex\nStartupWMClass=orvex\n"), std::string::npos) << texto;
+
+    // The desktop starts the program from the entry, in its folder.
+    const fs::path gio = platform::find_program("gio");
+    if (!gio.empty()) {
+        const auto r = platform::Ejecutar_y_Esperar({gio.string(), "launch", menu.string()});
+        EXPECT_TRUE(r.started && r.exit_code == 0);
+        for (int i = 0; i < 200 && !fs::exists(instalacion / "arrancado"); ++i) ::usleep(10000);
+        EXPECT_EQ(read_file(instalacion / "arrancado"), instalacion.string() + "\n");
+    }
     const fs::path validador = platform::find_program("desktop-file-validate");
     if (validador.empty()) GTEST_SKIP() << "desktop-file-validate is not installed";
     for (const fs::path& p : {escritorio, menu}) {
@@ -248,7 +399,9 @@ TEST(AccesoDirecto, WritesAValidExecutableEntryOnTheDesktopAndInTheMenu) {
 
 TEST(AccesoDirecto, WithoutADesktopFolderOnlyTheMenuEntryIsWritten) {
     TempFolder t;
-    const setup::CarpetasUsuario carpetas{t / "no-hay", t / "datos/applications"};
+    t.write("Orvex18/orvex", "#!/bin/sh\n");
+    fs::permissions(t / "Orvex18/orvex", fs::perms::owner_all);
+    const setup::CarpetasUsuario carpetas{t / "no-hay", t / "datos/applications", {}};
     EXPECT_TRUE(setup::Crear_Acceso_Directo(t / "Orvex18", carpetas));
     EXPECT_FALSE(fs::exists(t / "no-hay"));
     EXPECT_TRUE(fs::exists(t / "datos/applications/Orvex 2018.desktop"));
@@ -310,6 +463,8 @@ TEST(AccesoDirecto, ThePreparedEntryIsCopiedNamingTheInstalledProgram) {
     EXPECT_NE(texto.find("\nExec=\"" + (instalacion / "orvex").string() + "\"\n"),
               std::string::npos)
         << texto;
+    EXPECT_NE(texto.find("\nTryExec=" + (instalacion / "orvex").string() + "\n"),
+              std::string::npos);
     EXPECT_NE(texto.find("\nPath=" + instalacion.string() + "\n"), std::string::npos);
     EXPECT_NE(texto.find("\nName=Orvex 2018\n"), std::string::npos);
     EXPECT_EQ(texto.find("Exec=orvex"), std::string::npos);
@@ -319,7 +474,8 @@ TEST(AccesoDirecto, ThePreparedEntryIsCopiedNamingTheInstalledProgram) {
     ASSERT_TRUE(setup::Copiar_Entrada(t / "sin_exec.desktop", t / "a.desktop", instalacion));
     EXPECT_EQ(read_file(t / "a.desktop"),
               "# x\n[Desktop Entry]\nExec=\"" + (instalacion / "orvex").string() +
-                  "\"\nPath=" + instalacion.string() + "\nType=Application\nName=Orvex 2018\n");
+                  "\"\nTryExec=" + (instalacion / "orvex").string() +
+                  "\nPath=" + instalacion.string() + "\nType=Application\nName=Orvex 2018\n");
     t.write("otra.txt", "Exec=orvex\n");
     EXPECT_FALSE(setup::Copiar_Entrada(t / "otra.txt", t / "b.desktop", instalacion));
     EXPECT_FALSE(fs::exists(t / "b.desktop"));

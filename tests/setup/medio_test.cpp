@@ -3,11 +3,17 @@
 // installation.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,8 +97,13 @@ TEST_F(Medio, HeadlessInstallRegistersTheComponentsAndGivesAWorkingTree) {
     EXPECT_EQ(s.out,
               "Instalando componentes...\nInstalando...\nInstalando configuracion...\n"
               "Creando Acceso directo...\n"
-              "Instalación terminada, con un Icono en su escritorio bajo el texto Orvex18.\n");
+              "Instalación terminada, con un Icono en su escritorio bajo el texto Orvex 2018.\n");
     const fs::path instalacion = t_ / "unidad/Orvex18";
+    // The editor and what it reads are installed; the validator is not shipped.
+    EXPECT_TRUE(fs::exists(instalacion / "pelmo"));
+    EXPECT_FALSE(fs::exists(instalacion / "Vexal"));
+    for (const char* f : {"PARAM.TXT", "Comunas.txt"})
+        EXPECT_TRUE(fs::exists(instalacion / "SISTEMA" / f)) << f;
 
     // The registration file the test names points at the installed libraries,
     // and clients create both components through it.
@@ -110,6 +121,16 @@ TEST_F(Medio, HeadlessInstallRegistersTheComponentsAndGivesAWorkingTree) {
               std::string::npos);
     EXPECT_EQ(read_file(t_ / "casa/datos/applications/Orvex 2018.desktop"), entrada);
 
+    // No path of the build in the RUNPATH of what was laid out from it.
+    for (const char* f : {"orvex", "orvex-cli", "pelmo", "sigmar-stamp", "libKvario3.so",
+                          "libTolvan.so", "liborvex_components.so", "libsigmar32.so"}) {
+        const Salida r = correr(t_, {"/usr/bin/readelf", "-dW", (instalacion / f).string()});
+        if (r.estado < 0) GTEST_SKIP() << "readelf is not installed";
+        const std::size_t runpath = r.out.find("RUNPATH");
+        if (runpath != std::string::npos)
+            EXPECT_NE(r.out.find("[$ORIGIN]\n", runpath), std::string::npos) << f << r.out;
+    }
+
     // The installed tree reviews, stamps and packs the demo's clean sample.
     const fs::path muestra = fs::path(ORVEX_TEST_SOURCE_DIR) / "demo/samples/F1879_correcta.txt";
     const Salida cli =
@@ -117,7 +138,8 @@ TEST_F(Medio, HeadlessInstallRegistersTheComponentsAndGivesAWorkingTree) {
                     "--form", "1879", "--year", "2018", muestra.string()});
     EXPECT_EQ(cli.estado, 0) << cli.out << cli.err;
     if (fs::exists(kMedio / "7z")) {
-        EXPECT_FALSE(fs::is_symlink(instalacion / "7z"));
+        // A link to the system's 7-Zip, which its updates reach.
+        EXPECT_EQ(fs::read_symlink(instalacion / "7z"), fs::read_symlink(kMedio / "7z"));
         EXPECT_EQ(std::distance(fs::directory_iterator(t_ / "unidad/GEN_2018/zip"),
                                 fs::directory_iterator()),
                   1);
@@ -143,4 +165,122 @@ TEST_F(Medio, HeadlessExitStatusesOfRefusedDrives) {
     }
     EXPECT_FALSE(fs::exists(t_ / "no-existe"));
     EXPECT_EQ(correr(t_, {(kMedio / "setup").string(), "--install-to"}).estado, 1);
+
+    // A memory file system is refused as the volatile drive.
+    fs::create_directories(t_ / "memoria");
+    if (::mount("tmpfs", (t_ / "memoria").c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << std::strerror(errno);
+    const Salida s = instalar(t_ / "memoria");
+    const bool vacia = fs::is_empty(t_ / "memoria");
+    ::umount((t_ / "memoria").c_str());
+    EXPECT_EQ(s.estado, 2);
+    EXPECT_EQ(s.err,
+              "Instalador del Software Generador. ZO2018  (V.1.6): Es un disco volatil, no se "
+              "puede instalar! hay muy poco espacio en disco\n");
+    EXPECT_TRUE(vacia);
+}
+
+TEST_F(Medio, AFullDiskEndsWithStatus3NamingTheFilesAndWritesNoEntry) {
+    // A file-size limit stands for a disk that fills up: the programs do not fit.
+    struct sigaction ignorar {
+    }, antes{};
+    ignorar.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignorar, &antes);
+    rlimit limite{}, previo{};
+    ::getrlimit(RLIMIT_FSIZE, &previo);
+    limite.rlim_cur = 64 * 1024;
+    limite.rlim_max = previo.rlim_max;
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+    const Salida s = instalar(t_ / "unidad");
+    ::setrlimit(RLIMIT_FSIZE, &previo);
+    ::sigaction(SIGXFSZ, &antes, nullptr);
+
+    EXPECT_EQ(s.estado, 3);
+    EXPECT_TRUE(s.err.starts_with("La instalación no terminó. No se pudo copiar: orvex, "))
+        << s.err;
+    EXPECT_FALSE(fs::exists(t_ / "unidad/Orvex18/orvex"));
+    EXPECT_FALSE(fs::exists(t_ / "casa/Escritorio/Orvex 2018.desktop"));
+    EXPECT_FALSE(fs::exists(t_ / "casa/datos/applications/Orvex 2018.desktop"));
+}
+
+// A copy of the setup folder whose regsvr32 runs the real one, then does what
+// `despues` says to Setup (its parent process).
+fs::path medio_con_regsvr32(const TempFolder& t, const std::string& despues) {
+    const fs::path medio = t / "medio";
+    fs::create_directories(medio);
+    for (const auto& e : fs::directory_iterator(kMedio))
+        fs::copy(e.path(), medio / e.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::rename(medio / "regsvr32", medio / "regsvr32.real");
+    t.write("medio/regsvr32",
+            "#!/bin/sh\n\"$(dirname \"$0\")/regsvr32.real\" \"$@\"\n" + despues + "\n");
+    fs::permissions(medio / "regsvr32", fs::perms::owner_all);
+    return medio;
+}
+
+TEST_F(Medio, AReinstallKilledWhileRegisteringLeavesTheComponentsRegistered) {
+    ASSERT_EQ(instalar(t_ / "unidad").estado, 0);
+    // Setup is killed right after its first regsvr32 run.
+    const fs::path medio = medio_con_regsvr32(t_, "kill -KILL $PPID");
+    const Salida s =
+        correr(t_, {(medio / "setup").string(), "--install-to", (t_ / "unidad").string()});
+    EXPECT_NE(s.estado, 0);
+    EXPECT_NO_THROW(comp::CreateObject("Kvario3.clsURL"));
+    EXPECT_NO_THROW(comp::CreateObject("Tolvan.clsdj"));
+    // The files written beside their targets when it was killed go with the next run.
+    std::vector<std::string> restos;
+    for (const auto& e : fs::recursive_directory_iterator(t_ / "unidad/Orvex18"))
+        if (e.path().filename().string().find(".setup-") != std::string::npos)
+            restos.push_back(e.path().filename());
+    EXPECT_FALSE(restos.empty());
+    ASSERT_EQ(instalar(t_ / "unidad").estado, 0);
+    for (const auto& e : fs::recursive_directory_iterator(t_ / "unidad/Orvex18"))
+        EXPECT_EQ(e.path().filename().string().find(".setup-"), std::string::npos) << e.path();
+}
+
+TEST_F(Medio, ATerminatedInstallRemovesItsOwnTemporaryFiles) {
+    for (const char* senal : {"TERM", "INT"}) {
+        const fs::path medio =
+            medio_con_regsvr32(t_, std::string("kill -") + senal + " $PPID; sleep 1");
+        const Salida s =
+            correr(t_, {(medio / "setup").string(), "--install-to", (t_ / "unidad").string()});
+        EXPECT_EQ(s.estado, 128) << senal;  // ended by the signal
+        for (const auto& e : fs::recursive_directory_iterator(t_ / "unidad/Orvex18"))
+            EXPECT_EQ(e.path().filename().string().find(".setup-"), std::string::npos)
+                << senal << " " << e.path();
+        fs::remove_all(medio);
+    }
+}
+
+TEST_F(Medio, EveryProgramAnswersHelpAndVersionWithoutADisplay) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> antes;
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* valor = std::getenv(v);
+        antes.emplace_back(v, valor ? std::optional<std::string>(valor) : std::nullopt);
+        ::unsetenv(v);
+    }
+    for (const char* programa : {"orvex", "pelmo", "setup", "regsvr32", "sigmar-stamp"}) {
+        const Salida v = correr(t_, {(kMedio / programa).string(), "--version"});
+        EXPECT_EQ(v.estado, 0) << programa << v.err;
+        EXPECT_TRUE(v.out.starts_with(std::string(programa) + " " + ORVEX_TEST_VERSION + "\n"))
+            << v.out;
+        const Salida h = correr(t_, {(kMedio / programa).string(), "--help"});
+        EXPECT_EQ(h.estado, 0) << programa << h.err;
+        EXPECT_NE(h.out.find("Uso: " + std::string(programa)), std::string::npos) << h.out;
+    }
+    for (const auto& [v, valor] : antes)
+        if (valor) ::setenv(v.c_str(), valor->c_str(), 1);
+}
+
+TEST_F(Medio, UninstallKeepsTheDataAndRemovesTheRest) {
+    ASSERT_EQ(instalar(t_ / "unidad").estado, 0);
+    t_.write("unidad/Orvex18/registro/Rut.Tmp", "RUT=1");
+    const Salida s =
+        correr(t_, {(kMedio / "setup").string(), "--uninstall", (t_ / "unidad").string()});
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(read_file(t_ / "unidad/Orvex18/registro/Rut.Tmp"), "RUT=1");
+    EXPECT_FALSE(fs::exists(t_ / "unidad/Orvex18/orvex"));
+    EXPECT_FALSE(fs::exists(t_ / "casa/Escritorio/Orvex 2018.desktop"));
+    EXPECT_FALSE(fs::exists(t_ / "casa/datos/applications/Orvex 2018.desktop"));
+    EXPECT_THROW(comp::CreateObject("Kvario3.clsURL"), comp::ComponentError);
 }

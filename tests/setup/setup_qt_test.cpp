@@ -31,9 +31,11 @@ TEST(SetupQt, FromTheDriveChoiceThroughTheInstallation) {
     fs::create_directories(t / "disco");
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::setenv("HOME", (t / "casa").c_str(), 1);
+    t.write("medio/orvex", "#!/bin/sh\n");
+    fs::permissions(t / "medio/orvex", fs::perms::owner_all);
 
     setup::Programa programa(t / "medio", {(t / "casa").string(), (t / "disco").string()},
-                             {t / "casa/Escritorio", t / "casa/applications"});
+                             {t / "casa/Escritorio", t / "casa/applications", {}});
     programa.iniciar();
     QWidget* principal = programa.principal();
     ASSERT_TRUE(principal && principal->isVisible());
@@ -66,9 +68,10 @@ TEST(SetupQt, FromTheDriveChoiceThroughTheInstallation) {
     instalacion = programa.instalacion();
     ASSERT_NE(instalacion, nullptr);
     hijo<QPushButton>(instalacion, "cmdInstalar")->click();
-    EXPECT_EQ(hijo<QLabel>(instalacion, "lblEstado")->text(),
-              QString::fromUtf8(
-                  "Instalación terminada, con un Icono en su escritorio bajo el texto Orvex18."));
+    EXPECT_EQ(
+        hijo<QLabel>(instalacion, "lblEstado")->text(),
+        QString::fromUtf8(
+            "Instalación terminada, con un Icono en su escritorio bajo el texto Orvex 2018."));
     EXPECT_FALSE(hijo<QPushButton>(instalacion, "cmdInstalar")->isEnabled());
     EXPECT_FALSE(hijo<QPushButton>(instalacion, "cmdVolver")->isEnabled());
     EXPECT_TRUE(hijo<QPushButton>(instalacion, "cmdSalir")->isEnabled());

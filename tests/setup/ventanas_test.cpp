@@ -2,9 +2,12 @@
 // scripted message port.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,25 @@ TEST_F(Ventanas, WithoutAHomeFolderTheSetupFoldersDriveIsChosen) {
     EXPECT_EQ(compartido_.Ruta_Destino, (t_ / "disco").string() + "/");
 }
 
+TEST_F(Ventanas, AVolatileDriveIsRefusedWithItsMessage) {
+    const fs::path memoria = t_ / "memoria";
+    fs::create_directories(memoria);
+    if (::mount("tmpfs", memoria.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << std::strerror(errno);
+    EXPECT_TRUE(setup::unidad_volatil(memoria));
+    setup::frmMain main(compartido_, t_ / "medio", port_, Lista{memoria.string()});
+    main.Form_Load();
+    const bool sigue = main.cmdSiguiente_Click();
+    ::umount(memoria.c_str());
+    EXPECT_FALSE(sigue);
+    ASSERT_EQ(port_.messages().size(), 1u);
+    EXPECT_EQ(port_.messages()[0].text,
+              "Es un disco volatil, no se puede instalar! hay muy poco espacio en disco");
+    EXPECT_EQ(port_.messages()[0].title, setup::kTituloMain);
+    EXPECT_EQ(port_.messages()[0].icon, platform::Icon::information);
+    EXPECT_FALSE(fs::exists(memoria / "TestInstall"));
+}
+
 TEST_F(Ventanas, AnUnwritableDriveIsRefusedWithItsMessage) {
     const fs::path sin_escritura = carpeta_sin_escritura(t_);
     setup::frmMain main(compartido_, t_ / "medio", port_, Lista{sin_escritura.string()});
@@ -158,7 +180,7 @@ TEST_F(Ventanas, SiguienteInstalarAndVolver) {
     EXPECT_TRUE(port_.calls.empty());
 
     setup::frmInstalad instalad(compartido_, t_ / "medio",
-                                {t_ / "casa/Escritorio", t_ / "casa/applications"});
+                                {t_ / "casa/Escritorio", t_ / "casa/applications", {}});
     instalad.Form_Load();
     EXPECT_EQ(instalad.lblDireccion, (t_ / "disco").string() + "/Orvex18/*.*");
     EXPECT_EQ(instalad.lblEstado, "");
@@ -172,13 +194,20 @@ TEST_F(Ventanas, SiguienteInstalarAndVolver) {
     // The installation: hourglass while it runs, every status shown, then
     // only "Salir" is left.
     setup::frmInstalad otra(compartido_, t_ / "medio",
-                            {t_ / "casa/Escritorio", t_ / "casa/applications"});
+                            {t_ / "casa/Escritorio", t_ / "casa/applications", {}});
     otra.Form_Load();
     std::vector<std::pair<std::string, bool>> vistos;
-    int pitidos = 0;
-    otra.repintar = [&] { vistos.emplace_back(otra.lblEstado, otra.reloj_arena); };
+    int pitidos = 0, con_botones = 0;
+    otra.repintar = [&] {
+        vistos.emplace_back(otra.lblEstado, otra.reloj_arena);
+        // "Instalar" and "Volver" stay disabled at every repaint of the run,
+        // and a click on "Instalar" made meanwhile does nothing.
+        if (otra.cmdInstalar_enabled || otra.cmdVolver_enabled) ++con_botones;
+        otra.cmdInstalar_Click();
+    };
     otra.pitido = [&] { ++pitidos; };
     otra.cmdInstalar_Click();
+    EXPECT_EQ(con_botones, 0);
     ASSERT_GE(vistos.size(), 5u);
     EXPECT_EQ(vistos[0], (std::pair<std::string, bool>{"Instalando componentes...", true}));
     EXPECT_EQ(vistos.back(),

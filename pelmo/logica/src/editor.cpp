@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <limits>
 
@@ -324,7 +325,11 @@ void Editor::EjecutaValidador() {
         platform::Ejecutar_y_Esperar({vexal.string()}, [this] { pantalla_.eventos(); });
     // The list that follows would read as a clean declaration: say that
     // nothing was checked.
-    if (!r.started)
+    if (!r.started && r.error == ENOENT)
+        port_.message("El validador Vexal no está instalado en la carpeta de instalación " +
+                          install_.string() + ": la declaración no fue validada.",
+                      "Validar", platform::Buttons::ok, platform::Icon::critical);
+    else if (!r.started)
         port_.message(
             "No se pudo ejecutar el validador " + vexal.string() + ": " +
                 platform::RuntimeError::from(std::error_code(r.error, std::generic_category()))

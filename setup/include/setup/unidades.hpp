@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 inline constexpr std::string_view kAdvertencia = "¡ Advertencia !";
 inline constexpr std::string_view kDiscoNoDisponible =
     "Disco no disponible en este momento , seleccione otra unidad";
+inline constexpr std::string_view kDiscoVolatil =
+    "Es un disco volatil, no se puede instalar! hay muy poco espacio en disco";
 inline constexpr std::string_view kNoEsPosibleInstalar =
     "No es posible instalar la aplicación en este disco";
 
@@ -36,6 +38,10 @@ std::string ruta_destino(std::string_view unidad);
 
 // The drive can be entered (an existing folder the user may search).
 bool unidad_disponible(const fs::path& raiz);
+
+// The drive is volatile or removable: a memory file system (tmpfs, ramfs)
+// or a file system on a removable medium. Installing there is refused.
+bool unidad_volatil(const fs::path& raiz);
 
 // The drive takes a new folder: "TestInstall" is created below it and removed
 // again. A "TestInstall" left behind by someone else is not touched; the test

@@ -70,7 +70,9 @@ class frmInstalad {
           carpetas_(std::move(carpetas)) {}
 
     void Form_Load();
-    // The installation. Runs to its end whatever fails on the way.
+    // The installation. Runs to its end whatever fails on the way; "Instalar"
+    // and "Volver" are disabled from its start, and the final status text
+    // tells what failed, if anything.
     void cmdInstalar_Click();
     // Shows frmMain again (its Load runs, then the drive chosen before is
     // selected unless it was the first of the list) and closes this window.
@@ -87,6 +89,8 @@ class frmInstalad {
     bool reloj_arena = false;  // hourglass pointer over the whole screen
     bool volver = false;       // frmMain is shown again and this window closes
     bool salir = false;        // the program ends at once
+    bool instalando = false;   // the installation is running
+    Resultado resultado;       // of the last installation
 
     // Set by the view: repaint now; let pending events run; beep.
     std::function<void()> repintar;
