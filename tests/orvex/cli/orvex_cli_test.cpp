@@ -420,3 +420,99 @@ TEST(OrvexCli, AHungSevenZipEndsWithTheProgram) {
     // No half archive under the final name.
     EXPECT_FALSE(fs::exists(d.drive / "GEN_2018/zip/12345678.zip"));
 }
+
+namespace {
+
+// The summary row of `archivo`: the line that begins with it.
+std::string fila(const std::string& resumen, const std::string& archivo) {
+    for (std::size_t inicio = 0, fin; (fin = resumen.find('\n', inicio)) != std::string::npos;
+         inicio = fin + 1) {
+        const std::string linea = resumen.substr(inicio, fin - inicio);
+        if (linea.starts_with(archivo + " ")) return linea;
+    }
+    return {};
+}
+
+// Collapses runs of blanks, so rows compare without their column widths.
+std::string sin_relleno(std::string s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
+}  // namespace
+
+// A batch: form and year read from each file, each report kept, a summary
+// row per file, the worst exit status; two forms of one RUT share an archive
+// name, and the one that replaces the other says so.
+TEST(OrvexCli, BatchSummaryReportsAndStatuses) {
+    Demo d;
+    const std::string limpia = (d.samples / "F1879_correcta.txt").string();
+    const std::string errores = (d.samples / "F1879_con_errores.txt").string();
+    const std::string falta = (d.drive / "falta.txt").string();
+    // Form 1831 of the same declarant as the 1879 samples.
+    std::string f1831 = testsupport::read_file(d.samples / "F1831_correcta.txt");
+    for (std::size_t p; (p = f1831.find("765432103")) != std::string::npos;)
+        f1831.replace(p, 9, "123456785");
+    const std::string otra = d.drive.write("f1831.txt", f1831).string();
+    const fs::path informes = d.drive / "informes";
+
+    std::string out;
+    ASSERT_EQ(
+        d.correr({"--jobs", "2", "--report-dir", informes.string(), limpia, errores, falta, otra},
+                 out),
+        3)
+        << out << d.error;
+    EXPECT_EQ(sin_relleno(fila(out, "ARCHIVO")), "ARCHIVO RUT FORM RESULTADO ERRORES ZIP");
+    const std::string zip = (d.drive / "GEN_2018/zip/12345678.zip").string();
+    const std::string fila_limpia = sin_relleno(fila(out, limpia));
+    const std::string fila_otra = sin_relleno(fila(out, otra));
+    EXPECT_TRUE(fila_limpia.starts_with(limpia + " 12345678-5 1879 generated 0 " + zip))
+        << fila_limpia;
+    EXPECT_TRUE(fila_otra.starts_with(otra + " 12345678-5 1831 generated 0 " + zip)) << fila_otra;
+    // Whichever came second replaced the other's archive, and says so.
+    EXPECT_EQ((fila_limpia.find("(reemplazó al que contenía 12345678.831)") != std::string::npos) +
+                  (fila_otra.find("(reemplazó al que contenía 12345678.879)") != std::string::npos),
+              1)
+        << out;
+    EXPECT_EQ(sin_relleno(fila(out, errores)), errores + " 12345678-5 1879 errors 4");
+    EXPECT_EQ(sin_relleno(fila(out, falta)), falta + " failed");
+    EXPECT_NE(d.error.find(falta + ": no se puede leer el archivo " + falta), std::string::npos)
+        << d.error;
+
+    // One report per reviewed declaration, each its own.
+    EXPECT_NE(testsupport::read_file(informes / "F1879_con_errores.txt.errores.txt")
+                  .find("TIPO DE PRESENTACION NO CORRESPONDE"),
+              std::string::npos);
+    EXPECT_EQ(testsupport::read_file(informes / "F1879_correcta.txt.errores.txt"),
+              "NUM.LINEA    REGISTRO   VALOR ESPERADO  VALOR INFORMADO   DESCRIPCION\r\n");
+    EXPECT_TRUE(fs::exists(informes / "f1831.txt.errores.txt"));
+    EXPECT_FALSE(fs::exists(informes / "falta.txt.errores.txt"));
+
+    // JSON Lines, one valid document per file in the order given with one
+    // job; --keep-archives keeps the other form's archive under its name.
+    const std::string ambigua = d.drive.write("sin_formulario.txt", "2M8023401\r\n").string();
+    fs::remove(zip);
+    ASSERT_EQ(d.correr({"--json", "--jobs", "1", "--keep-archives", limpia, otra, ambigua}, out),
+              2);
+    EXPECT_TRUE(d.valida(out));
+    const std::string primera = out.substr(0, out.find('\n'));
+    const std::string segunda =
+        out.substr(primera.size() + 1, out.find('\n', primera.size() + 1) - primera.size() - 1);
+    const std::string tercera = out.substr(primera.size() + segunda.size() + 2);
+    EXPECT_EQ(campo_json(d, primera, "[d['replaced'], d['kept_as'], d['result']]"),
+              "[null, null, \"generated\"]");
+    EXPECT_EQ(campo_json(d, segunda, "[d['replaced'], d['kept_as'].endswith('/12345678.879.zip')]"),
+              "[null, true]");
+    EXPECT_EQ(campo_json(d, tercera, "[d['result'], d['form'], d['exit_status']]"),
+              "[\"refused\", null, 2]");
+    EXPECT_NE(campo_json(d, tercera, "d['reason']").find("indíquelo con --form"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(d.drive / "GEN_2018/zip/12345678.879.zip"));
+    EXPECT_TRUE(fs::exists(zip));
+    // The run's reports went to a folder of their own under registro.
+    EXPECT_NE(d.error.find("Informes: " + (d.install / "registro/orvex-cli-").string()),
+              std::string::npos)
+        << d.error;
+}
