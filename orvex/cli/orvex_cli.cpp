@@ -487,6 +487,9 @@ Resultado correr(const Contexto& c, const Tarea& tarea) {
             r.resultado = "generated", r.estado = kGenerado;
             break;
         case orvex::FinTrabajo::revisado:
+            port.message("El archivo " + ruta + " no tiene errores", "Archivo sin Errores",
+                         platform::Buttons::ok, platform::Icon::none);
+            r.mensajes = std::move(port.mensajes);
             r.resultado = "clean", r.estado = kGenerado;
             break;
         case orvex::FinTrabajo::con_errores:

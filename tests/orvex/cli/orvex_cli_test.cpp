@@ -212,6 +212,21 @@ TEST(OrvexCli, ExitStatusesTellCausesApart) {
         std::string en_salida, en_error;
     } casos[] = {
         {"generated", {}, {"--form", "1879", "--year", "2018", limpia}, 0, "Se ha Generado", ""},
+        {"review only",
+         {},
+         {"--review-only", "--form", "1879", "--year", "2018", limpia},
+         0,
+         "Archivo sin Errores: El archivo " + limpia + " no tiene errores",
+         ""},
+        {"saved as UTF-8 with a byte-order mark: errors, and a hint after the historic text",
+         [](Demo& p) {
+             p.drive.write("bom.txt", "\xEF\xBB\xBF" +
+                                          testsupport::read_file(p.samples / "F1879_correcta.txt"));
+         },
+         {"--form", "1879", "--year", "2018", "@/bom.txt"},
+         1,
+         "TIPO DE REGISTRO",
+         "aviso: el archivo comienza con una marca de orden de bytes (BOM) de UTF-8"},
         {"empty declaration has errors",
          {},
          {"--form", "1879", "--year", "2018", vacio.string()},
@@ -267,8 +282,11 @@ TEST(OrvexCli, ExitStatusesTellCausesApart) {
         SCOPED_TRACE(c.nombre);
         Demo propio;
         if (c.preparar) c.preparar(propio);
+        std::vector<std::string> args = c.args;
+        for (std::string& a : args)  // "@/NAME": a file the preparation wrote
+            if (a.starts_with("@/")) a = (propio.drive / a.substr(2)).string();
         std::string out;
-        EXPECT_EQ(propio.correr(c.args, out), c.estado) << out << propio.error;
+        EXPECT_EQ(propio.correr(args, out), c.estado) << out << propio.error;
         EXPECT_NE(out.find(c.en_salida), std::string::npos) << out;
         EXPECT_NE(propio.error.find(c.en_error), std::string::npos) << propio.error;
     }
