@@ -84,6 +84,9 @@ enum Estado : int {
 
 // One stream writer at a time: jobs run on several threads.
 std::mutex salida_mutex;
+// What starts a line on standard error: with the progress line of a batch on
+// a terminal, it clears that line first.
+const char* inicio_error = "";
 
 struct Opciones {
     fs::path install;
@@ -255,6 +258,7 @@ class PuertoTrabajo final : public platform::MessagePort {
                     shown[i] = (i + 1 < shown.size() && shown[i + 1] == '\n') ? ' ' : '\n';
             }
             std::lock_guard<std::mutex> l(salida_mutex);
+            if (destino == &std::cerr) *destino << inicio_error;
             *destino << prefijo_ << title << ": " << shown << '\n' << std::flush;
         }
         return platform::default_answer(buttons);
@@ -575,9 +579,10 @@ std::string documento(const Resultado& r) {
 void explicar(const Resultado& r, bool lote) {
     std::lock_guard<std::mutex> l(salida_mutex);
     const std::string prefijo = lote ? r.archivo + ": " : "";
-    if (!r.motivo.empty()) std::cerr << "orvex-cli: " << prefijo << r.motivo << '\n';
+    if (!r.motivo.empty())
+        std::cerr << inicio_error << "orvex-cli: " << prefijo << r.motivo << '\n';
     for (const std::string& p : r.pistas)
-        std::cerr << "orvex-cli: " << prefijo << "aviso: " << p << '\n';
+        std::cerr << inicio_error << "orvex-cli: " << prefijo << "aviso: " << p << '\n';
 }
 
 void resumen(std::ostream& out, const std::vector<Resultado>& resultados) {
@@ -741,6 +746,7 @@ int main(int argc, char** argv) {
     std::atomic<std::size_t> siguiente{0};
     std::size_t hechos = 0, con_errores = 0;
     const bool progreso = ::isatty(STDERR_FILENO);
+    if (progreso) inicio_error = "\r\x1b[K";
     auto trabajar = [&] {
         for (std::size_t i; (i = siguiente++) < lista_tareas.size();) {
             Resultado r = correr(c, lista_tareas[i]);
@@ -748,9 +754,9 @@ int main(int argc, char** argv) {
             std::lock_guard<std::mutex> l(salida_mutex);
             if (o.json) std::cout << documento(r) << '\n' << std::flush;
             ++hechos;
-            if (r.estado != kGenerado) ++con_errores;
+            if (r.estado == kConErrores) ++con_errores;
             if (progreso) {
-                std::fprintf(stderr, "\rRevisadas %zu de %zu, con problemas %zu", hechos,
+                std::fprintf(stderr, "\rRevisadas %zu de %zu, con errores %zu", hechos,
                              lista_tareas.size(), con_errores);
                 std::fflush(stderr);
             }
