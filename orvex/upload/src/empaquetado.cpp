@@ -1,5 +1,7 @@
 #include "orvex/empaquetado.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -108,9 +110,22 @@ bool Esperar_Archivo(const fs::path& path, const platform::EventPump& pump) {
 
 std::vector<std::string> Entradas_Zip(const fs::path& archivo) {
     std::vector<std::string> entradas;
+    // The archive folder is shared: an ordinary file only, opened without
+    // following a link or waiting on a FIFO.
+    const int fd =
+        ::open(archivo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return entradas;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return entradas;
+    }
     int error = 0;
-    zip_t* z = zip_open(archivo.c_str(), ZIP_RDONLY, &error);
-    if (!z) return entradas;
+    zip_t* z = zip_fdopen(fd, ZIP_RDONLY, &error);  // owns the descriptor once open
+    if (!z) {
+        ::close(fd);
+        return entradas;
+    }
     const zip_int64_t n = zip_get_num_entries(z, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         if (const char* nombre = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
