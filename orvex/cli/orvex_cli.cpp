@@ -20,6 +20,7 @@
 #include <ctime>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -299,9 +300,11 @@ struct Resultado {
     bool revisado = false;
     std::vector<Mensaje> mensajes;
     std::vector<std::string> pistas;
-    std::string motivo;     // why it was refused or failed before the job (UTF-8)
-    fs::path informe;       // the report kept; empty when none
-    std::string hallazgos;  // the findings as JSON objects joined by commas
+    std::string motivo;  // why it was refused or failed before the job (UTF-8)
+    fs::path informe;    // the report kept; empty when none
+    // The findings as JSON objects joined by commas, waiting in a temporary
+    // file: a faulty declaration may hold as many as it has lines.
+    std::shared_ptr<std::FILE> hallazgos;
 };
 
 // The findings of one job as JSON, with the field each one concerns.
@@ -309,6 +312,14 @@ class Hallazgos {
   public:
     Hallazgos(fs::path install, std::string form)
         : install_(std::move(install)), form_(std::move(form)) {}
+
+    // Opens the temporary file; false when it cannot be created.
+    bool abrir() {
+        archivo.reset(std::tmpfile(), [](std::FILE* f) {
+            if (f) std::fclose(f);
+        });
+        return archivo != nullptr;
+    }
 
     void anotar(const orvex::Hallazgo& h) {
         Json j;
@@ -320,10 +331,15 @@ class Hallazgos {
         j["informed"] = utf8(h.informado);
         j["message"] = utf8(h.mensaje);
         j["fatal"] = h.fatal;
-        if (!texto.empty()) texto += ',';
-        texto += volcar(j);
+        if (!archivo) return;
+        if (primero_)
+            primero_ = false;
+        else
+            std::fputc(',', archivo.get());
+        const std::string t = volcar(j);
+        std::fwrite(t.data(), 1, t.size(), archivo.get());
     }
-    std::string texto;
+    std::shared_ptr<std::FILE> archivo;
 
   private:
     Json campo(const orvex::Hallazgo& h) {
@@ -348,6 +364,7 @@ class Hallazgos {
     }
     fs::path install_;
     std::string form_;
+    bool primero_ = true;
     std::map<int, std::optional<orvex::CampoDescrito>> campos_;
 };
 
@@ -463,7 +480,13 @@ Resultado correr(const Contexto& c, const Tarea& tarea) {
     }
     Hallazgos hallazgos(c.o.install, r.form);
     std::function<void(const orvex::Hallazgo&)> al_anotar;
-    if (c.o.json) al_anotar = [&hallazgos](const orvex::Hallazgo& h) { hallazgos.anotar(h); };
+    if (c.o.json) {
+        if (!hallazgos.abrir())
+            return rechazar(
+                kInstalacion, "failed",
+                std::string("no se pudo crear un archivo temporal: ") + std::strerror(errno));
+        al_anotar = [&hallazgos](const orvex::Hallazgo& h) { hallazgos.anotar(h); };
+    }
 
     orvex::OpcionesTrabajo opciones;
     opciones.solo_revisar = c.o.solo_revisar;
@@ -483,7 +506,7 @@ Resultado correr(const Contexto& c, const Tarea& tarea) {
     r.revisado = true;
     std::error_code ec;
     if (!r.informe.empty() && !fs::exists(r.informe, ec)) r.informe.clear();  // a removed fallback
-    r.hallazgos = std::move(hallazgos.texto);
+    r.hallazgos = std::move(hallazgos.archivo);
     r.mensajes = std::move(port.mensajes);
 
     switch (fin) {
@@ -535,7 +558,8 @@ std::string rut_de(const Resultado& r) {
     return utf8(rut) + "-" + utf8(r.detalle.dv);
 }
 
-std::string documento(const Resultado& r) {
+// Writes the JSON document of one declaration on one line.
+void documento(std::ostream& out, const Resultado& r) {
     Json j;
     auto texto_o_nulo = [](const std::string& s) { return s.empty() ? Json(nullptr) : Json(s); };
     auto ruta_o_nula = [](const fs::path& p) {
@@ -565,14 +589,18 @@ std::string documento(const Resultado& r) {
         mensajes.push_back({{"title", m.titulo}, {"text", m.texto}});
     j["messages"] = mensajes;
     j["hints"] = r.pistas;
-    // The findings are joined in last, already written: a faulty file may
-    // hold many of them.
+    // The findings are joined in last, from their file.
     std::string s = volcar(j);
     s.pop_back();
-    s += ",\"findings\":[";
-    s += r.hallazgos;
-    s += "]}";
-    return s;
+    out << s << ",\"findings\":[";
+    if (r.hallazgos) {
+        std::FILE* f = r.hallazgos.get();
+        std::fflush(f);
+        std::rewind(f);
+        char buf[1 << 16];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.write(buf, n);
+    }
+    out << "]}\n";
 }
 
 // The reason and the hints, after the historic text, on standard error.
@@ -733,7 +761,7 @@ int main(int argc, char** argv) {
         const Contexto c{o, catalogo, false, o.json ? &std::cerr : &std::cout};
         Resultado r = correr(c, lista_tareas.front());
         explicar(r, false);
-        if (o.json) std::cout << documento(r) << '\n';
+        if (o.json) documento(std::cout, r);
         return salida_estandar(r.estado);
     }
 
@@ -752,7 +780,10 @@ int main(int argc, char** argv) {
             Resultado r = correr(c, lista_tareas[i]);
             explicar(r, true);
             std::lock_guard<std::mutex> l(salida_mutex);
-            if (o.json) std::cout << documento(r) << '\n' << std::flush;
+            if (o.json) {
+                documento(std::cout, r);
+                std::cout.flush();
+            }
             ++hechos;
             if (r.estado == kConErrores) ++con_errores;
             if (progreso) {
@@ -761,8 +792,7 @@ int main(int argc, char** argv) {
                 std::fflush(stderr);
             }
             // Only what the summary needs is kept.
-            r.hallazgos.clear();
-            r.hallazgos.shrink_to_fit();
+            r.hallazgos.reset();
             r.mensajes.clear();
             resultados[i] = std::move(r);
         }
