@@ -436,9 +436,9 @@ Resultado correr(const Contexto& c, const Tarea& tarea) {
             return rechazar(kIlegible, "refused", "el archivo " + ruta + " no es un archivo común");
         const orvex::cli::Deteccion d =
             orvex::cli::Detectar(cabecera.bytes, c.catalogo.formularios);
-        r.pistas = orvex::cli::Pistas(cabecera.bytes);
         if (r.form.empty()) {
             if (d.formularios.size() != 1) {
+                r.pistas = orvex::cli::Pistas(cabecera.bytes);  // a BOM hides the record type
                 const std::string motivo =
                     d.formularios.empty()
                         ? "no se puede deducir el formulario del registro tipo 1; indíquelo con "
@@ -542,11 +542,8 @@ Resultado correr(const Contexto& c, const Tarea& tarea) {
         r.resultado = "failed", r.estado = kIlegible;
         r.motivo = motivo_ilegible;
     }
-    if (r.estado == kConErrores && r.pistas.empty()) r.pistas = orvex::cli::Pistas(cabecera.bytes);
-    if (r.estado != kConErrores) {
-        // Hints are about files the review could not read as meant.
-        r.pistas.clear();
-    }
+    // Hints are about files the review could not read as meant.
+    if (r.estado == kConErrores) r.pistas = orvex::cli::Pistas(cabecera.bytes);
     return r;
 }
 
