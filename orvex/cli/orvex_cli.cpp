@@ -373,7 +373,7 @@ void guardar_informe(const fs::path& informe, const fs::path& destino) {
     std::error_code ec;
     platform::TempFile t = platform::create_temp_beside(destino, ec);
     if (t.fd < 0) return;
-    const int fd = ::open(informe.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(informe.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     bool bien = fd >= 0;
     char buf[1 << 16];
     while (bien) {
