@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libxlsxwriter-dev libzip-dev libpugixml-dev zlib1g-dev
+  nlohmann-json3-dev python3-jsonschema
   7zip openssl coreutils python3 python3-openpyxl libreoffice-calc-nogui
   xvfb xauth fonts-dejavu-core twm xfonts-base
   desktop-file-utils dpkg-dev file lintian

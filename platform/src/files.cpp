@@ -71,7 +71,17 @@ bool FolderLock::acquire(const std::filesystem::path& folder, const EventPump& p
         }
         if (!told && waiting) waiting();
         told = true;
-        if (pump) pump();
+        if (!pump) {
+            // No window events to keep running: wait in the kernel, which
+            // hands the lock over as soon as it is free (threads of one
+            // program taking turns would otherwise lose a poll each time).
+            if (::flock(fd, LOCK_EX) == 0) break;
+            if (errno == EINTR) continue;
+            ec = last_error();
+            ::close(fd);
+            return false;
+        }
+        pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     fd_ = fd;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -80,4 +81,28 @@ TEST(Files, FolderLockWaitsForAnotherHolder) {
     platform::FolderLock missing;
     EXPECT_FALSE(missing.acquire(t / "none", {}, {}, ec));
     EXPECT_FALSE(missing.held());
+}
+
+// Without an event pump the lock is waited for in the kernel; threads of one
+// program, each with its own lock, take turns.
+TEST(Files, FolderLockWithoutPumpBlocksUntilReleased) {
+    testsupport::TempFolder t;
+    platform::FolderLock primero;
+    std::error_code ec;
+    ASSERT_TRUE(primero.acquire(t.path(), {}, {}, ec));
+    std::atomic<bool> tomado{false};
+    std::atomic<int> esperas{0};
+    std::thread otro([&] {
+        platform::FolderLock segundo;
+        std::error_code e;
+        if (segundo.acquire(
+                t.path(), {}, [&] { ++esperas; }, e))
+            tomado = true;
+    });
+    while (esperas == 0) std::this_thread::yield();
+    EXPECT_FALSE(tomado);  // still waiting while the first holds it
+    primero.release();
+    otro.join();
+    EXPECT_TRUE(tomado);
+    EXPECT_EQ(esperas, 1);
 }

@@ -30,7 +30,27 @@ void Avisar_Informe_No_Escrito(const Entorno& entorno, const ResultadoRevision& 
 
 FinTrabajo Revisar_Declaracion(const Entorno& entorno, const Pedido& pedido,
                                const std::function<void(const Hallazgo&)>& al_anotar) {
+    return Revisar_Declaracion(entorno, pedido, al_anotar, OpcionesTrabajo{}, nullptr);
+}
+
+FinTrabajo Revisar_Declaracion(const Entorno& entorno, const Pedido& pedido,
+                               const std::function<void(const Hallazgo&)>& al_anotar,
+                               const OpcionesTrabajo& opciones, DetalleTrabajo* detalle) {
     ResultadoRevision revision = Revisar(entorno, pedido, al_anotar);
+    DetalleTrabajo propio;
+    DetalleTrabajo& d = detalle ? *detalle : propio;
+    d = DetalleTrabajo{};
+    d.revision = revision.fin;
+    d.formulario = revision.estado.formulario;
+    d.periodo = revision.estado.periodo;
+    d.rut = revision.estado.declarante.rut;
+    d.dv = revision.estado.declarante.dv;
+    d.errores = revision.estado.errores;
+    d.cantidad_tipo2 = revision.estado.cantidad_tipo2;
+    if (revision.estado.leido) d.lineas = revision.estado.leido->lineas;
+    if (opciones.guardar_informe && !revision.informe.empty() &&
+        (revision.fin == FinRevision::con_errores || revision.fin == FinRevision::sin_errores))
+        opciones.guardar_informe(revision.informe);
     // Removes the findings' temporary file, if any, and lets other runs write
     // their report once this one's has been shown.
     auto liberar_informe = [&revision] {
@@ -62,7 +82,11 @@ FinTrabajo Revisar_Declaracion(const Entorno& entorno, const Pedido& pedido,
             liberar_informe();
             break;
     }
-    switch (Generar_Archivo_Internet(entorno, revision.estado)) {
+    if (opciones.solo_revisar) return FinTrabajo::revisado;
+    d.generacion =
+        Generar_Archivo_Internet(entorno, revision.estado, Sellador_del_Programa(entorno.install),
+                                 opciones.zip, d.resultado);
+    switch (*d.generacion) {
         case FinGeneracion::empaquetado:
             return FinTrabajo::generado;
         case FinGeneracion::declaracion_vacia:

@@ -1,6 +1,9 @@
 #include "orvex/empaquetado.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <atomic>
 #include <cerrno>
@@ -105,8 +108,43 @@ bool Esperar_Archivo(const fs::path& path, const platform::EventPump& pump) {
     return false;
 }
 
+std::vector<std::string> Entradas_Zip(const fs::path& archivo) {
+    std::vector<std::string> entradas;
+    // The archive folder is shared: an ordinary file only, opened without
+    // following a link or waiting on a FIFO.
+    const int fd =
+        ::open(archivo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return entradas;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return entradas;
+    }
+    int error = 0;
+    zip_t* z = zip_fdopen(fd, ZIP_RDONLY, &error);  // owns the descriptor once open
+    if (!z) {
+        ::close(fd);
+        return entradas;
+    }
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        if (const char* nombre = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
+            entradas.emplace_back(nombre);
+    }
+    zip_discard(z);
+    return entradas;
+}
+
 FinZip Crear_Archivo_ZIP(const Entorno& entorno, std::string_view rut_Decla,
                          std::string_view fldc_tipo, std::string_view periodo) {
+    ResultadoZip resultado;
+    return Crear_Archivo_ZIP(entorno, rut_Decla, fldc_tipo, periodo, OpcionesZip{}, resultado);
+}
+
+FinZip Crear_Archivo_ZIP(const Entorno& entorno, std::string_view rut_Decla,
+                         std::string_view fldc_tipo, std::string_view periodo,
+                         const OpcionesZip& opciones, ResultadoZip& resultado) {
+    resultado = ResultadoZip{};
     // Texts from the declaration become names, and names reach 7-Zip: refuse
     // any that could leave GEN_2018 or match other files.
     if (!Es_Rut_Nombrable(platform::trim(rut_Decla)) ||
@@ -158,10 +196,29 @@ FinZip Crear_Archivo_ZIP(const Entorno& entorno, std::string_view rut_Decla,
         sin_archivo();
         return i19(entorno);
     }
+    // One RUT names one archive for all its forms: an earlier archive that
+    // holds another form's upload file is said, or kept aside when asked.
+    const std::string propia = rutas.fuente.filename().string();
+    for (const std::string& entrada : Entradas_Zip(platform::resolve(rutas.archivo))) {
+        if (entrada != propia && entrada.find('/') == std::string::npos) {
+            resultado.reemplazado = entrada;
+            break;
+        }
+    }
+    if (!resultado.reemplazado.empty() && opciones.conservar_anteriores &&
+        Es_Nombre_Seguro(resultado.reemplazado)) {
+        const fs::path aparte = rutas.archivo.parent_path() / (resultado.reemplazado + ".zip");
+        if (!platform::replace_file(platform::resolve(rutas.archivo), aparte, ec)) {
+            fs::remove(temporal, ec);
+            return i17();
+        }
+        resultado.apartado = aparte;
+    }
     if (!platform::replace_file(temporal, rutas.archivo, ec)) {
         fs::remove(temporal, ec);
         return i17();
     }
+    resultado.archivo = rutas.archivo;
 
     platform::LineWriter historial;
     if (!historial.open(platform::join(entorno.install, "histzip.txt"),
@@ -171,10 +228,19 @@ FinZip Crear_Archivo_ZIP(const Entorno& entorno, std::string_view rut_Decla,
     historial.write_line(rutas.linea_historial);
     if (!historial.close()) return i18(entorno, platform::RuntimeError::from(historial.error()));
 
-    entorno.port.message("Se ha Generado el archivo Internet para el Formulario " +
-                             platform::cp1252_to_utf8(fldc_tipo) +
-                             ", registrado en: " + rutas.archivo.string(),
-                         "Generador de Archivo", platform::Buttons::ok, platform::Icon::none);
+    std::string texto = "Se ha Generado el archivo Internet para el Formulario " +
+                        platform::cp1252_to_utf8(fldc_tipo) +
+                        ", registrado en: " + rutas.archivo.string();
+    if (!resultado.apartado.empty()) {
+        texto += "\rEl archivo ZIP anterior, con " +
+                 platform::cp1252_to_utf8(resultado.reemplazado) + ", se conservó como " +
+                 resultado.apartado.string();
+    } else if (!resultado.reemplazado.empty()) {
+        texto += "\rReemplazó al archivo ZIP anterior, que contenía " +
+                 platform::cp1252_to_utf8(resultado.reemplazado);
+    }
+    entorno.port.message(texto, "Generador de Archivo", platform::Buttons::ok,
+                         platform::Icon::none);
     return FinZip::creado;
 }
 

@@ -282,6 +282,21 @@ std::string mensaje_sello(std::int16_t resultado, const std::string& ruta) {
     }
 }
 
+// The control number of a stamped file: record 0 positions 32-41 without
+// leading zeros ("0" for a stamp of zero); empty when it cannot be read.
+std::string numero_control(const fs::path& archivo) {
+    char campo[10];
+    const int fd = ::open(archivo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t n = ::pread(fd, campo, sizeof campo, 31);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof campo)) return {};
+    std::string_view texto(campo, sizeof campo);
+    if (texto.find_first_not_of("0123456789") != std::string_view::npos) return {};
+    const auto inicio = texto.find_first_not_of('0');
+    return inicio == std::string_view::npos ? "0" : std::string(texto.substr(inicio));
+}
+
 }  // namespace
 
 // --- Sellador ---------------------------------------------------------------
@@ -410,6 +425,14 @@ FinGeneracion Generar_Archivo_Internet(const Entorno& entorno, const EstadoRevis
 
 FinGeneracion Generar_Archivo_Internet(const Entorno& entorno, const EstadoRevision& estado,
                                        Sellador& sellador) {
+    ResultadoGeneracion resultado;
+    return Generar_Archivo_Internet(entorno, estado, sellador, OpcionesZip{}, resultado);
+}
+
+FinGeneracion Generar_Archivo_Internet(const Entorno& entorno, const EstadoRevision& estado,
+                                       Sellador& sellador, const OpcionesZip& opciones,
+                                       ResultadoGeneracion& hecho) {
+    hecho = ResultadoGeneracion{};
     // The RUT, the form and the month become names under GEN_2018 and reach
     // 7-Zip: values that could leave that folder stop the build before any
     // file is touched.
@@ -502,6 +525,7 @@ FinGeneracion Generar_Archivo_Internet(const Entorno& entorno, const EstadoRevis
     if (copiado == 0) {
         // The upload file holds record 0 only, and nothing is stamped or packed.
         if (!platform::replace_file(temporal.path, destino, ec)) return abandonar(ec);
+        hecho.archivo_internet = destino;
         entorno.port.message("Archivo NO Contiene DDJJ, Archivo vació", "Error en la estructura ",
                              platform::Buttons::ok, platform::Icon::critical);
         return FinGeneracion::declaracion_vacia;
@@ -519,10 +543,13 @@ FinGeneracion Generar_Archivo_Internet(const Entorno& entorno, const EstadoRevis
     // Checked again just before the file takes its name, which may be the
     // declaration's own (reviewing an upload file rebuilds it).
     if (!sin_cambios(*leido, estado.archivo)) return cambiado();
+    if (!listas::diez_digitos(estado.formulario))
+        hecho.numero_control = numero_control(temporal.path);
     if (!platform::replace_file(temporal.path, destino, ec)) return abandonar(ec);
+    hecho.archivo_internet = destino;
 
-    const FinZip zip =
-        Crear_Archivo_ZIP(entorno, estado.declarante.rut, estado.formulario, estado.periodo);
+    const FinZip zip = Crear_Archivo_ZIP(entorno, estado.declarante.rut, estado.formulario,
+                                         estado.periodo, opciones, hecho.zip);
     return zip == FinZip::creado ? FinGeneracion::empaquetado : FinGeneracion::fallo_zip;
 }
 

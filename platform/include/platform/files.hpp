@@ -39,9 +39,11 @@ class FolderLock {
     FolderLock& operator=(const FolderLock&) = delete;
 
     // Takes the lock, waiting as long as another holder keeps it: polls with a
-    // short sleep, letting `pump` run window events between polls; `waiting`
-    // (may be empty) is called once when the lock is not free at once. False
-    // with `ec` when the folder cannot be opened or locked.
+    // short sleep, letting `pump` run window events between polls, or, with no
+    // pump, blocks until the lock is free; `waiting` (may be empty) is called
+    // once when the lock is not free at once. False with `ec` when the folder
+    // cannot be opened or locked. Holders in one program must each take their
+    // own FolderLock.
     bool acquire(const std::filesystem::path& folder, const EventPump& pump,
                  const std::function<void()>& waiting, std::error_code& ec);
     void release();

@@ -2,13 +2,16 @@
 // messages on standard output, the report, the JSON findings and the archive.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,13 +36,18 @@ struct Demo {
                       install / "libsigmar32.so");
     }
 
-    // Runs orvex-cli with these arguments; its standard output lands in `salida`.
+    std::string error;  // standard error of the last run
+
+    // Runs orvex-cli with these arguments; its standard output lands in
+    // `salida`, its standard error in `error`.
     int correr(std::vector<std::string> args, std::string& salida) {
         const fs::path out = drive / "stdout.txt";
+        const fs::path err = drive / "stderr.txt";
+        ::setenv("ERR", err.c_str(), 1);
         std::vector<std::string> argv{
             "/bin/sh",
             "-c",
-            "exec \"$0\" \"$@\" > \"$OUT\" 2>/dev/null",
+            "exec \"$0\" \"$@\" > \"$OUT\" 2>\"$ERR\"",
             (fs::path(std::getenv("ORVEX_BIN_DIR")) / "orvex-cli").string(),
             "--install",
             install.string()};
@@ -48,9 +56,39 @@ struct Demo {
         auto r = platform::Ejecutar_y_Esperar(argv);
         EXPECT_TRUE(r.started);
         salida = testsupport::read_file(out);
+        error = testsupport::read_file(err);
         return r.exit_code;
     }
+
+    // Whether every line of `jsonl` is a JSON document the schema accepts.
+    ::testing::AssertionResult valida(const std::string& jsonl) {
+        const fs::path archivo = drive.write("salida.jsonl", jsonl);
+        const fs::path informe = drive / "validacion.txt";
+        ::setenv("OUT", informe.c_str(), 1);
+        const fs::path fuente(std::getenv("ORVEX_SOURCE_DIR"));
+        auto r = platform::Ejecutar_y_Esperar(
+            {"/bin/sh", "-c", "exec python3 \"$0\" \"$1\" \"$2\" > \"$OUT\" 2>&1",
+             (fuente / "tests/orvex/cli/validar_json.py").string(), archivo.string(),
+             (fuente / "orvex/cli/schema/orvex-cli.schema.json").string()});
+        if (r.exit_code == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << testsupport::read_file(informe) << jsonl;
+    }
 };
+
+// A field of one JSON document, read with python (`expr` over `d`).
+std::string campo_json(Demo& d, const std::string& documento, const std::string& expr) {
+    const fs::path archivo = d.drive.write("documento.json", documento);
+    const fs::path salida = d.drive / "campo.txt";
+    ::setenv("OUT", salida.c_str(), 1);
+    platform::Ejecutar_y_Esperar(
+        {"/bin/sh", "-c",
+         "exec python3 -c 'import json,sys; d=json.load(open(sys.argv[1], encoding=\"utf-8\")); "
+         "print(json.dumps(eval(sys.argv[2]), ensure_ascii=False))' \"$0\" \"$1\" > \"$OUT\"",
+         archivo.string(), expr});
+    std::string v = testsupport::read_file(salida);
+    while (!v.empty() && v.back() == '\n') v.pop_back();
+    return v;
+}
 
 }  // namespace
 
@@ -64,10 +102,10 @@ TEST(OrvexCli, RefusesAFormOrYearOutsideTheCatalogue) {
     EXPECT_FALSE(fs::exists(d.drive / "GEN_2018"));
 }
 
-TEST(OrvexCli, ReportsErrorsWithExitStatusOneAndJsonFindings) {
+TEST(OrvexCli, ReportsErrorsWithExitStatusOneAndThePrintedReport) {
     Demo d;
     std::string out;
-    ASSERT_EQ(d.correr({"--form", "1879", "--year", "2018", "--json",
+    ASSERT_EQ(d.correr({"--form", "1879", "--year", "2018",
                         (d.samples / "F1879_con_errores.txt").string()},
                        out),
               1);
@@ -80,22 +118,61 @@ TEST(OrvexCli, ReportsErrorsWithExitStatusOneAndJsonFindings) {
     EXPECT_NE(testsupport::read_file(d.install / "registro/errores.txt")
                   .find("Folio Declaraci\xF3n No corresponde"),
               std::string::npos);
+}
 
-    // The JSON array comes last, whole, and parses.
-    const auto inicio = out.find("\n[");
-    ASSERT_NE(inicio, std::string::npos);
-    const std::string json = out.substr(inicio + 1);
-    EXPECT_NE(json.find(R"({"line": 1, "record_type": 1, "expected": "M", "informed": "P", )"
-                        R"("message": "TIPO DE PRESENTACION NO CORRESPONDE", "fatal": false})"),
-              std::string::npos);
-    auto archivo = d.drive.write("hallazgos.json", json);
-    auto r = platform::Ejecutar_y_Esperar(
-        {"python3", "-c",
-         "import json,sys; d=json.load(open(sys.argv[1], encoding='utf-8')); "
-         "sys.exit(0 if len(d) == 4 and d[3]['message'].startswith('fecha de presentaci\\u00f3n') "
-         "else 1)",
-         archivo.string()});
-    EXPECT_EQ(r.exit_code, 0);
+// --json: standard output holds one document and nothing else, whatever the
+// outcome; the messages and the report go to standard error.
+TEST(OrvexCli, JsonDocumentsValidateAgainstTheSchema) {
+    Demo d;
+    const fs::path fifo = d.drive / "tuberia.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct {
+        const char* nombre;
+        std::string archivo;
+        int estado;
+        std::string resultado;
+    } casos[] = {
+        {"clean", (d.samples / "F1879_correcta.txt").string(), 0, "\"generated\""},
+        {"faulty", (d.samples / "F1879_con_errores.txt").string(), 1, "\"errors\""},
+        {"refused", fifo.string(), 3, "\"refused\""},
+        {"unreadable", (d.drive / "no-existe.txt").string(), 3, "\"failed\""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        std::string out;
+        EXPECT_EQ(d.correr({"--form", "1879", "--year", "2018", "--json", c.archivo}, out),
+                  c.estado);
+        EXPECT_TRUE(d.valida(out));
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_EQ(campo_json(d, out, "d['result']"), c.resultado);
+        EXPECT_EQ(campo_json(d, out, "d['exit_status']"), std::to_string(c.estado));
+    }
+
+    std::string out;
+    d.correr({"--form", "1879", "--year", "2018", "--json",
+              (d.samples / "F1879_con_errores.txt").string()},
+             out);
+    EXPECT_NE(d.error.find("Archivo con Errores: "), std::string::npos);
+    EXPECT_NE(d.error.find("NUM.LINEA    REGISTRO"), std::string::npos);
+    EXPECT_EQ(campo_json(d, out, "[d['rut'], d['counts']['errors'], len(d['findings'])]"),
+              "[\"12345678-5\", 4, 4]");
+    // A finding names its field with the catalogue's name and positions.
+    EXPECT_EQ(
+        campo_json(d, out, "d['findings'][0]"),
+        R"({"line": 1, "record_type": 1, "field": {"number": 2, "name": "COD. PRESENTACION", )"
+        R"("start": 11, "length": 1}, "expected": "M", "informed": "P", "message": )"
+        R"("TIPO DE PRESENTACION NO CORRESPONDE", "fatal": false})");
+    EXPECT_EQ(campo_json(d, out, "d['findings'][3]['message']"),
+              "\"fecha de presentación = 00   0000\"");
+
+    d.correr(
+        {"--form", "1879", "--year", "2018", "--json", (d.samples / "F1879_correcta.txt").string()},
+        out);
+    EXPECT_EQ(campo_json(d, out,
+                         "[d['upload_file'].endswith('GEN_2018/Respal/12345678.879'), "
+                         "d['archive'].endswith('GEN_2018/zip/12345678.zip'), "
+                         "len(d['control_number']) > 0, d['findings']]"),
+              "[true, true, true, []]");
 }
 
 TEST(OrvexCli, CleanDeclarationEndsWithAStampedArchive) {
@@ -120,14 +197,104 @@ TEST(OrvexCli, CleanDeclarationEndsWithAStampedArchive) {
     EXPECT_EQ(verificar.exit_code, 0);
 }
 
-TEST(OrvexCli, EmptyPathOrDeclarationIsExitStatusOne) {
+// Each exit status tells one cause; the historic message stays and standard
+// error tells the rest.
+TEST(OrvexCli, ExitStatusesTellCausesApart) {
     Demo d;
+    const std::string limpia = (d.samples / "F1879_correcta.txt").string();
+    const fs::path vacio = d.drive.write("vacio.txt", "");
+    fs::create_directories(d.drive / "carpeta");
+    struct {
+        const char* nombre;
+        std::function<void(Demo&)> preparar;  // on the run's own install tree
+        std::vector<std::string> args;
+        int estado;
+        std::string en_salida, en_error;
+    } casos[] = {
+        {"generated", {}, {"--form", "1879", "--year", "2018", limpia}, 0, "Se ha Generado", ""},
+        {"review only",
+         {},
+         {"--review-only", "--form", "1879", "--year", "2018", limpia},
+         0,
+         "Archivo sin Errores: El archivo " + limpia + " no tiene errores",
+         ""},
+        {"saved as UTF-8 with a byte-order mark: errors, and a hint after the historic text",
+         [](Demo& p) {
+             p.drive.write("bom.txt", "\xEF\xBB\xBF" +
+                                          testsupport::read_file(p.samples / "F1879_correcta.txt"));
+         },
+         {"--form", "1879", "--year", "2018", "@/bom.txt"},
+         1,
+         "TIPO DE REGISTRO",
+         "aviso: el archivo comienza con una marca de orden de bytes (BOM) de UTF-8"},
+        {"empty declaration has errors",
+         {},
+         {"--form", "1879", "--year", "2018", vacio.string()},
+         1,
+         "ARCHIVO INCOMPLETO",
+         ""},
+        {"blank path",
+         {},
+         {"--form", "1879", "--year", "2018", "   "},
+         2,
+         "Resultado del Proceso: Debe seleccionar un Archivo..",
+         ""},
+        {"unknown option", {}, {"--bogus", limpia}, 2, "", "opción desconocida --bogus"},
+        {"form outside the catalogue lists the catalogue's",
+         {},
+         {"--form", "9999", "--year", "2018", limpia},
+         2,
+         "",
+         "formularios del catálogo: 1805, 1820, 1831, 1879"},
+        {"year outside the catalogue",
+         {},
+         {"--form", "1879", "--year", "1999", limpia},
+         2,
+         "",
+         "años del catálogo: 2018, 2017, 2016"},
+        {"missing file: historic report, path and reason",
+         {},
+         {"--form", "1879", "--year", "2018", (d.drive / "no-existe.txt").string()},
+         3,
+         "ARCHIVO INCOMPLETO",
+         "no se puede leer el archivo " + (d.drive / "no-existe.txt").string() +
+             ": No such file or directory"},
+        {"a folder",
+         {},
+         {"--form", "1879", "--year", "2018", (d.drive / "carpeta").string()},
+         3,
+         "no es un archivo común",
+         ""},
+        {"catalogue without forms",
+         [](Demo& p) { fs::remove(p.install / "Sistema/FormsDJ.txt"); },
+         {"--form", "1879", "--year", "2018", limpia},
+         4,
+         "",
+         "no tiene formularios"},
+        {"no 7-Zip",
+         [](Demo& p) { fs::remove(p.install / "7z"); },
+         {"--form", "1879", "--year", "2018", limpia},
+         5,
+         "I19: No se ha podido crear archivo ZIP",
+         ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Demo propio;
+        if (c.preparar) c.preparar(propio);
+        std::vector<std::string> args = c.args;
+        for (std::string& a : args)  // "@/NAME": a file the preparation wrote
+            if (a.starts_with("@/")) a = (propio.drive / a.substr(2)).string();
+        std::string out;
+        EXPECT_EQ(propio.correr(args, out), c.estado) << out << propio.error;
+        EXPECT_NE(out.find(c.en_salida), std::string::npos) << out;
+        EXPECT_NE(propio.error.find(c.en_error), std::string::npos) << propio.error;
+    }
     std::string out;
-    EXPECT_EQ(d.correr({"--form", "1879", "--year", "2018", "   "}, out), 1);
-    EXPECT_NE(out.find("Resultado del Proceso: Debe seleccionar un Archivo.."), std::string::npos);
-    auto vacio = d.drive.write("vacio.txt", "");
-    EXPECT_EQ(d.correr({"--form", "1879", "--year", "2018", vacio.string()}, out), 1);
-    EXPECT_NE(out.find("ARCHIVO INCOMPLETO"), std::string::npos);
+    EXPECT_EQ(d.correr({"--version"}, out), 0);
+    EXPECT_EQ(out, std::string("orvex-cli ") + ORVEX_VERSION + "\n");
+    EXPECT_EQ(d.correr({"--help"}, out), 0);
+    EXPECT_NE(out.find("5  no se pudo generar, sellar o empaquetar"), std::string::npos);
 }
 
 namespace {
@@ -270,4 +437,100 @@ TEST(OrvexCli, AHungSevenZipEndsWithTheProgram) {
     if (!fin) ::kill(siete, SIGKILL);
     // No half archive under the final name.
     EXPECT_FALSE(fs::exists(d.drive / "GEN_2018/zip/12345678.zip"));
+}
+
+namespace {
+
+// The summary row of `archivo`: the line that begins with it.
+std::string fila(const std::string& resumen, const std::string& archivo) {
+    for (std::size_t inicio = 0, fin; (fin = resumen.find('\n', inicio)) != std::string::npos;
+         inicio = fin + 1) {
+        const std::string linea = resumen.substr(inicio, fin - inicio);
+        if (linea.starts_with(archivo + " ")) return linea;
+    }
+    return {};
+}
+
+// Collapses runs of blanks, so rows compare without their column widths.
+std::string sin_relleno(std::string s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
+}  // namespace
+
+// A batch: form and year read from each file, each report kept, a summary
+// row per file, the worst exit status; two forms of one RUT share an archive
+// name, and the one that replaces the other says so.
+TEST(OrvexCli, BatchSummaryReportsAndStatuses) {
+    Demo d;
+    const std::string limpia = (d.samples / "F1879_correcta.txt").string();
+    const std::string errores = (d.samples / "F1879_con_errores.txt").string();
+    const std::string falta = (d.drive / "falta.txt").string();
+    // Form 1831 of the same declarant as the 1879 samples.
+    std::string f1831 = testsupport::read_file(d.samples / "F1831_correcta.txt");
+    for (std::size_t p; (p = f1831.find("765432103")) != std::string::npos;)
+        f1831.replace(p, 9, "123456785");
+    const std::string otra = d.drive.write("f1831.txt", f1831).string();
+    const fs::path informes = d.drive / "informes";
+
+    std::string out;
+    ASSERT_EQ(
+        d.correr({"--jobs", "2", "--report-dir", informes.string(), limpia, errores, falta, otra},
+                 out),
+        3)
+        << out << d.error;
+    EXPECT_EQ(sin_relleno(fila(out, "ARCHIVO")), "ARCHIVO RUT FORM RESULTADO ERRORES ZIP");
+    const std::string zip = (d.drive / "GEN_2018/zip/12345678.zip").string();
+    const std::string fila_limpia = sin_relleno(fila(out, limpia));
+    const std::string fila_otra = sin_relleno(fila(out, otra));
+    EXPECT_TRUE(fila_limpia.starts_with(limpia + " 12345678-5 1879 generated 0 " + zip))
+        << fila_limpia;
+    EXPECT_TRUE(fila_otra.starts_with(otra + " 12345678-5 1831 generated 0 " + zip)) << fila_otra;
+    // Whichever came second replaced the other's archive, and says so.
+    EXPECT_EQ((fila_limpia.find("(reemplazó al que contenía 12345678.831)") != std::string::npos) +
+                  (fila_otra.find("(reemplazó al que contenía 12345678.879)") != std::string::npos),
+              1)
+        << out;
+    EXPECT_EQ(sin_relleno(fila(out, errores)), errores + " 12345678-5 1879 errors 4");
+    EXPECT_EQ(sin_relleno(fila(out, falta)), falta + " failed");
+    EXPECT_NE(d.error.find(falta + ": no se puede leer el archivo " + falta), std::string::npos)
+        << d.error;
+
+    // One report per reviewed declaration, each its own.
+    EXPECT_NE(testsupport::read_file(informes / "F1879_con_errores.txt.errores.txt")
+                  .find("TIPO DE PRESENTACION NO CORRESPONDE"),
+              std::string::npos);
+    EXPECT_EQ(testsupport::read_file(informes / "F1879_correcta.txt.errores.txt"),
+              "NUM.LINEA    REGISTRO   VALOR ESPERADO  VALOR INFORMADO   DESCRIPCION\r\n");
+    EXPECT_TRUE(fs::exists(informes / "f1831.txt.errores.txt"));
+    EXPECT_FALSE(fs::exists(informes / "falta.txt.errores.txt"));
+
+    // JSON Lines, one valid document per file in the order given with one
+    // job; --keep-archives keeps the other form's archive under its name.
+    const std::string ambigua = d.drive.write("sin_formulario.txt", "2M8023401\r\n").string();
+    fs::remove(zip);
+    ASSERT_EQ(d.correr({"--json", "--jobs", "1", "--keep-archives", limpia, otra, ambigua}, out),
+              2);
+    EXPECT_TRUE(d.valida(out));
+    const std::string primera = out.substr(0, out.find('\n'));
+    const std::string segunda =
+        out.substr(primera.size() + 1, out.find('\n', primera.size() + 1) - primera.size() - 1);
+    const std::string tercera = out.substr(primera.size() + segunda.size() + 2);
+    EXPECT_EQ(campo_json(d, primera, "[d['replaced'], d['kept_as'], d['result']]"),
+              "[null, null, \"generated\"]");
+    EXPECT_EQ(campo_json(d, segunda, "[d['replaced'], d['kept_as'].endswith('/12345678.879.zip')]"),
+              "[null, true]");
+    EXPECT_EQ(campo_json(d, tercera, "[d['result'], d['form'], d['exit_status']]"),
+              "[\"refused\", null, 2]");
+    EXPECT_NE(campo_json(d, tercera, "d['reason']").find("indíquelo con --form"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(d.drive / "GEN_2018/zip/12345678.879.zip"));
+    EXPECT_TRUE(fs::exists(zip));
+    // The run's reports went to a folder of their own under registro.
+    EXPECT_NE(d.error.find("Informes: " + (d.install / "registro/orvex-cli-").string()),
+              std::string::npos)
+        << d.error;
 }

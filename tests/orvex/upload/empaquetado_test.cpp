@@ -101,6 +101,56 @@ TEST_F(EmpaquetadoZip, PacksAndKeepsHistory) {
                                           zip().string() + " " + f2.string() + "\r\n");
 }
 
+// One RUT names one archive for every form: replacing another form's archive
+// is said, or the earlier archive is kept under its upload file's name.
+TEST_F(EmpaquetadoZip, AnotherFormsArchiveIsToldOrKept) {
+    if (!inst_.con_7z()) GTEST_SKIP() << "no 7-Zip program on this machine";
+    fuente("12345678.879", "0201818791234\r\n");
+    fuente("12345678.887", "0201818871234\r\n");
+    auto empaquetar = [&](const char* form, bool conservar) {
+        ResultadoZip r;
+        EXPECT_EQ(
+            Crear_Archivo_ZIP(inst_.entorno(), "12345678", form, "2018", OpcionesZip{conservar}, r),
+            FinZip::creado);
+        EXPECT_EQ(r.archivo, zip());
+        return r;
+    };
+    const std::string generado = "Se ha Generado el archivo Internet para el Formulario ";
+
+    ResultadoZip r = empaquetar("1879", false);
+    EXPECT_EQ(r.reemplazado, "");
+    r = empaquetar("1879", false);  // the same form again: the usual replacement, unsaid
+    EXPECT_EQ(r.reemplazado, "");
+    EXPECT_EQ(inst_.mensajes().back().text, generado + "1879, registrado en: " + zip().string());
+
+    r = empaquetar("1887", false);
+    EXPECT_EQ(r.reemplazado, "12345678.879");
+    EXPECT_TRUE(r.apartado.empty());
+    EXPECT_EQ(inst_.mensajes().back().text,
+              generado + "1887, registrado en: " + zip().string() +
+                  "\rReemplazó al archivo ZIP anterior, que contenía 12345678.879");
+
+    r = empaquetar("1879", true);
+    const fs::path aparte = zip().parent_path() / "12345678.887.zip";
+    EXPECT_EQ(r.reemplazado, "12345678.887");
+    EXPECT_EQ(r.apartado, aparte);
+    EXPECT_EQ(Entradas_Zip(aparte), std::vector<std::string>{"12345678.887"});
+    EXPECT_EQ(Entradas_Zip(zip()), std::vector<std::string>{"12345678.879"});
+    EXPECT_EQ(inst_.mensajes().back().text,
+              generado + "1879, registrado en: " + zip().string() +
+                  "\rEl archivo ZIP anterior, con 12345678.887, se conservó como " +
+                  aparte.string());
+
+    // A link planted at the archive's name is not read through, and is replaced.
+    fs::remove(zip());
+    fs::create_symlink(aparte, zip());
+    EXPECT_TRUE(Entradas_Zip(zip()).empty());
+    r = empaquetar("1879", true);
+    EXPECT_EQ(r.reemplazado, "");
+    EXPECT_FALSE(fs::is_symlink(zip()));
+    EXPECT_EQ(Entradas_Zip(aparte), std::vector<std::string>{"12345678.887"});
+}
+
 TEST_F(EmpaquetadoZip, MissingOrFailingProgramGivesI19) {
     // No program at all: reported at once, no history.
     fuente("12345678.879", "0\r\n");

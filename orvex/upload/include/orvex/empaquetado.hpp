@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orvex/entorno.hpp"
 
@@ -49,6 +50,35 @@ bool Es_Rut_Nombrable(std::string_view rut);
 // file under its bare name. 7-Zip is ended if this program ends first.
 FinZip Crear_Archivo_ZIP(const Entorno& entorno, std::string_view rut_Decla,
                          std::string_view fldc_tipo, std::string_view periodo);
+
+// How an archive that already holds another form's upload file of the same
+// declarant is treated (one RUT gives one archive name for every form).
+struct OpcionesZip {
+    // Move the earlier archive aside, named after the upload file it holds
+    // ("12345678.887.zip"), instead of replacing it.
+    bool conservar_anteriores = false;
+};
+
+// What a packing run did.
+struct ResultadoZip {
+    std::filesystem::path archivo;  // the archive made; empty when none was
+    // The upload file of another form that the earlier archive held ("12345678.887");
+    // empty when the name held nothing, the same upload file, or no archive.
+    std::string reemplazado;
+    // Where the earlier archive was moved with `conservar_anteriores`; empty
+    // when it was replaced.
+    std::filesystem::path apartado;
+};
+
+// The same packing; when the archive's name already holds another form's
+// upload file, the success message says which, and with `conservar_anteriores`
+// that archive is kept under its own name. Run under the GEN_2018 lock.
+FinZip Crear_Archivo_ZIP(const Entorno& entorno, std::string_view rut_Decla,
+                         std::string_view fldc_tipo, std::string_view periodo,
+                         const OpcionesZip& opciones, ResultadoZip& resultado);
+
+// The names of the entries of a ZIP archive; empty when it cannot be read as one.
+std::vector<std::string> Entradas_Zip(const std::filesystem::path& archivo);
 
 // Deletes the file (ordinary files only) if it exists; true when nothing failed.
 bool Borrar_Si_Existe(const std::filesystem::path& path);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orvex/empaquetado.hpp"
 #include "orvex/entorno.hpp"
 
 namespace orvex {
@@ -72,5 +73,19 @@ FinGeneracion Generar_Archivo_Internet(const Entorno& entorno, const EstadoRevis
 // The same with a binder of the caller's.
 FinGeneracion Generar_Archivo_Internet(const Entorno& entorno, const EstadoRevision& estado,
                                        Sellador& sellador);
+
+// What a build made, for callers that report it.
+struct ResultadoGeneracion {
+    std::filesystem::path archivo_internet;  // the upload file; empty when none took its name
+    // The control number stamped into record 0 (positions 32-41, leading
+    // zeros dropped); empty when the form is not stamped or nothing was.
+    std::string numero_control;
+    ResultadoZip zip;
+};
+
+// The same with packing options, filling `hecho`.
+FinGeneracion Generar_Archivo_Internet(const Entorno& entorno, const EstadoRevision& estado,
+                                       Sellador& sellador, const OpcionesZip& opciones,
+                                       ResultadoGeneracion& hecho);
 
 }  // namespace orvex
