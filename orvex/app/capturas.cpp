@@ -64,6 +64,7 @@ void al_abrirse(const char* nombre) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    platform::install_spanish_translations(app);
     std::string install, declaracion;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string opcion = argv[i];

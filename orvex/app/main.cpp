@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    platform::install_spanish_translations(app);
     const bool otra_copia = platform::another_copy_running();
     orvex::Marco marco;
     platform::QtPort port(&marco);

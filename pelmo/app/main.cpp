@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    platform::install_spanish_translations(app);
     const bool otra_copia = platform::another_copy_running();
     platform::QtPort port;
     auto programa = pelmo::Arrancar(platform::program_folder(), port, otra_copia);

@@ -13,6 +13,7 @@
 
 #include "platform/messages.hpp"
 #include "platform/paths.hpp"
+#include "platform/qt_port.hpp"
 #include "setup/instalacion.hpp"
 #include "setup/unidades.hpp"
 #include "vistas.hpp"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    platform::install_spanish_translations(app);
     setup::Programa programa(platform::program_folder(), setup::Lista_Unidades(),
                              setup::Carpetas_Usuario());
     programa.iniciar();

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "arranque.hpp"
 #include "generador_view.hpp"
 #include "orvex/generador.hpp"
+#include "pantallas.hpp"
 #include "platform/qt_port.hpp"
 #include "scripted_port.hpp"
 #include "test_env.hpp"
@@ -207,6 +209,35 @@ TEST(GeneradorQt, SecondCopyIsToldOnlyAfterItsWindowIsClosed) {
     }
 }
 
+// On a laptop's 1366 x 768 screen and on a 1920 x 1080 screen at 150%, the
+// frame and the generator window lie whole inside the screen's available
+// area, and the generator window inside the frame.
+TEST(GeneradorQt, FrameAndWindowFitSmallScreens) {
+    TempFolder t;
+    const auto pantallas = QGuiApplication::screens();
+    ASSERT_EQ(pantallas.size(), 3);
+    for (QScreen* pantalla : {pantallas[1], pantallas[2]}) {
+        SCOPED_TRACE(pantalla->name().toStdString());
+        ScriptedPort port;
+        orvex::Marco marco;
+        marco.setScreen(pantalla);
+        const QRect area = pantalla->availableGeometry();
+        QRect ventana, minima;
+        orvex::Arrancar(marco, source_dir() / "demo/Orvex18", port, false,
+                        [&](orvex::GeneradorView& v, orvex::Generador&) {
+                            ventana = v.frameGeometry();
+                            minima = QRect(v.pos(), v.minimumSizeHint());
+                            v.reject();
+                        });
+        EXPECT_TRUE(area.contains(marco.frameGeometry()));
+        EXPECT_EQ(marco.pos(), area.topLeft());
+        EXPECT_TRUE(area.contains(ventana)) << ventana.width() << "x" << ventana.height();
+        EXPECT_TRUE(marco.frameGeometry().contains(ventana));
+        EXPECT_LE(minima.height(), ventana.height());
+        EXPECT_LE(minima.width(), ventana.width());
+    }
+}
+
 TEST(GeneradorQt, ViewerShowsTheWindows1252FileInAFixedFont) {
     TempFolder t;
     auto p = t.write("errores.txt", "NUM.LINEA\r\n1       A\xD1O TRIBUTARIO NO CORRESPONDE\r\n");
@@ -230,7 +261,9 @@ TEST(GeneradorQt, ViewerShowsTheWindows1252FileInAFixedFont) {
 }
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A desktop screen that holds the whole frame (the first, where windows
+    // open), a laptop's, and a 1920 x 1080 one at 150%.
+    testsupport::PantallasVirtuales pantallas({{1920, 1080}, {1366, 768}, {1280, 720, 1.5}});
     testsupport::set_test_environment();
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
