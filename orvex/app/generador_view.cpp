@@ -1,5 +1,6 @@
 #include "generador_view.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -92,6 +93,12 @@ GeneradorView::GeneradorView(Generador& logica, QWidget* parent)
     todo->addLayout(construir_pie());
     resize(1040, 700);
     conectar();
+
+    // Tab goes through the controls in the order they read: the steps top to
+    // bottom, left to right, then "Salir".
+    QWidget* orden[] = {ListDj_,     CmbAnot_,    txt_archivo_,  cmd_buscar_, Cmd_Generar_,
+                        Opt_FmtReg_, Opt_SetVal_, Opt_InstGral_, Cmd_Editar_, CmdSalir_};
+    for (std::size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
 }
 
 // The three steps, top to bottom with arrows between them, and the closing
@@ -125,7 +132,8 @@ QGridLayout* GeneradorView::construir_pasos() {
     auto* f5 = new QHBoxLayout(Frame5);
     f5->addWidget(txt_archivo_, 1);
     f5->addWidget(cmd_buscar_);
-    Cmd_Generar_ = new QPushButton(QStringLiteral("Revisar y Generar Archivo para Internet"), this);
+    Cmd_Generar_ =
+        new QPushButton(QStringLiteral("&Revisar y Generar Archivo para Internet"), this);
     Cmd_Generar_->setObjectName(QStringLiteral("Cmd_Generar"));
     Cmd_Generar_->setAutoDefault(false);
 
@@ -137,7 +145,7 @@ QGridLayout* GeneradorView::construir_pasos() {
     Opt_SetVal_->setObjectName(QStringLiteral("Opt_SetVal"));
     Opt_InstGral_ = new QRadioButton(QStringLiteral("Instrucciones Generales"), Frame1);
     Opt_InstGral_->setObjectName(QStringLiteral("Opt_InstGral"));
-    Cmd_Editar_ = new QPushButton(QStringLiteral("Editar"), Frame1);
+    Cmd_Editar_ = new QPushButton(QStringLiteral("E&ditar"), Frame1);
     Cmd_Editar_->setObjectName(QStringLiteral("Cmd_Editar"));
     Cmd_Editar_->setAutoDefault(false);
     auto* f1 = new QGridLayout(Frame1);
@@ -187,10 +195,11 @@ QHBoxLayout* GeneradorView::construir_pie() {
     prueba_->setObjectName(QStringLiteral("prueba"));
     prueba_->setReadOnly(true);
     prueba_->setMaximumWidth(60);
+    prueba_->setFocusPolicy(Qt::ClickFocus);  // a mark to read, not a stop of the Tab key
     auto* Picture1 = new QFrame(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFixedSize(32, 32);
-    CmdSalir_ = new QPushButton(QStringLiteral("Salir"), this);
+    CmdSalir_ = new QPushButton(QStringLiteral("&Salir"), this);
     CmdSalir_->setObjectName(QStringLiteral("CmdSalir"));
     CmdSalir_->setAutoDefault(false);
     progreso_ = new QProgressBar(this);
@@ -273,9 +282,15 @@ void GeneradorView::conectar() {
 
 void GeneradorView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-        case Qt::Key_Escape:
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            // Enter presses the button that has the focus, as Space does;
+            // elsewhere it does nothing (there is no default button).
+            if (auto* b = qobject_cast<QAbstractButton*>(focusWidget()); b && b->isEnabled())
+                b->click();
+            event->accept();
+            return;
+        case Qt::Key_Escape:
             event->accept();
             return;
         default:

@@ -89,9 +89,10 @@ TEST(GeneradorQt, LoadsTheDemoCatalogueAndFollowsTheStateTable) {
 }
 
 // No button is a default button: Enter in the path box or a list presses
-// nothing (the typed path stays, no picker opens), and Esc does not close the
-// window. With nothing chosen, the first Down chooses the first form.
-TEST(GeneradorQt, EnterAndEscDoNothingAndDownChoosesTheFirstForm) {
+// nothing (the typed path stays, no picker opens), Enter on a button presses
+// that button, and Esc does not close the window. With nothing chosen, the
+// first Down chooses the first form.
+TEST(GeneradorQt, EnterPressesOnlyTheFocusedButtonAndDownChoosesTheFirstForm) {
     ScriptedPort port;
     port.picks.push_back(std::filesystem::path("/elegido/por/el/selector.txt"));
     orvex::Generador logica(source_dir() / "demo/Orvex18", port);
@@ -126,6 +127,51 @@ TEST(GeneradorQt, EnterAndEscDoNothingAndDownChoosesTheFirstForm) {
     EXPECT_EQ(caja->text(), QStringLiteral("/tmp/escrito.txt"));
     EXPECT_TRUE(ventana.isVisible());
     EXPECT_EQ(ventana.result(), 0);
+
+    // Enter on the focused button presses it, as Space does; Esc there
+    // still does nothing.
+    for (int k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(k);
+        port.calls.clear();
+        port.picks = {fs::path("/elegido/por/el/selector.txt")};
+        auto* explorar = hijo<QPushButton>(ventana, "cmd_buscar");
+        explorar->setFocus();
+        tecla(explorar, k);
+        QApplication::processEvents();
+        ASSERT_EQ(port.calls.size(), 1u);
+        EXPECT_EQ(port.calls[0].kind, ScriptedPort::Call::Kind::pick_file);
+        EXPECT_EQ(caja->text(), QStringLiteral("/elegido/por/el/selector.txt"));
+        tecla(explorar, Qt::Key_Escape);
+        EXPECT_TRUE(ventana.isVisible());
+    }
+}
+
+// Tab follows the order in which the controls read, and every button has a
+// mnemonic.
+TEST(GeneradorQt, TabFollowsTheReadingOrderAndButtonsHaveMnemonics) {
+    ScriptedPort port;
+    orvex::Generador logica(source_dir() / "demo/Orvex18", port);
+    orvex::GeneradorView ventana(logica);
+    logica.Load();
+    ventana.refrescar();
+    QStringList orden;
+    QWidget* w = hijo<QWidget>(ventana, "ListDj");
+    do {
+        if (w->focusPolicy() & Qt::TabFocus) orden << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w && w->objectName() != QStringLiteral("ListDj"));
+    EXPECT_EQ(orden,
+              QStringList({"ListDj", "CmbAnot", "txt_archivo", "cmd_buscar", "Cmd_Generar",
+                           "Opt_FmtReg", "Opt_SetVal", "Opt_InstGral", "Cmd_Editar", "CmdSalir"}));
+    QList<QChar> letras;
+    for (auto* b : ventana.findChildren<QPushButton*>()) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        const auto i = b->text().indexOf(QChar('&'));
+        ASSERT_GE(i, 0);
+        const QChar letra = b->text().at(i + 1).toLower();
+        EXPECT_FALSE(letras.contains(letra));
+        letras << letra;
+    }
 }
 
 TEST(GeneradorQt, ReviewsTheDemoSamplesFromTheWindow) {
@@ -249,7 +295,10 @@ TEST(GeneradorQt, ViewerShowsTheWindows1252FileInAFixedFont) {
             titulo = w->windowTitle();
             auto* edit = w->findChild<QPlainTextEdit*>(QStringLiteral("texto"));
             texto = edit->toPlainText();
-            fijo = QFontInfo(edit->font()).fixedPitch();
+            // Monospaced fonts may not call themselves fixed-pitch (Noto Sans
+            // Mono does not): the widths tell.
+            const QFontMetrics m(edit->font());
+            fijo = m.horizontalAdvance(QChar('i')) == m.horizontalAdvance(QChar('W'));
             static_cast<QDialog*>(w)->accept();
         }
     });
