@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFrame>
@@ -13,9 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/qt_port.hpp"
@@ -36,6 +41,9 @@ QGroupBox* marco(QWidget* parent, const char* nombre, const QString& titulo) {
     g->setObjectName(QString::fromLatin1(nombre));
     return g;
 }
+
+// The user's settings: ~/.config/orvex/orvex.conf.
+const QString kAjustes = QStringLiteral("orvex");
 
 const QString kFlechaAbajo = QStringLiteral("   |   \\/");
 
@@ -92,6 +100,10 @@ GeneradorView::GeneradorView(Generador& logica, QWidget* parent)
     todo->addLayout(cuerpo, 1);
     todo->addLayout(construir_pie());
     resize(1040, 700);
+    setAcceptDrops(true);
+    txt_archivo_->setAcceptDrops(false);  // a dropped file goes to the window
+    logica_.carpeta_ultima = platform::utf8_of(
+        QSettings(kAjustes, kAjustes).value(QStringLiteral("Generador/carpeta")).toString());
     conectar();
 
     // Tab goes through the controls in the order they read: the steps top to
@@ -233,6 +245,7 @@ void GeneradorView::conectar() {
     });
     connect(cmd_buscar_, &QPushButton::clicked, this, [this] {
         logica_.cmd_buscar_Click();
+        recordar_carpeta();
         refrescar();
     });
     connect(txt_archivo_, &QLineEdit::textEdited, this,
@@ -271,13 +284,40 @@ void GeneradorView::conectar() {
         mostrar_progreso(hecho, total);
     };
     logica_.estado = [this](const std::string& texto) {
-        if (!texto.empty())
-            estado_->setText(platform::qt_text(texto));
-        else
-            estado_->setText(progreso_->isVisible() ? QStringLiteral("Revisando y generando…")
-                                                    : QString());
+        estado_->setText(texto.empty() ? texto_etapa_ : platform::qt_text(texto));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    logica_.etapa = [this](Etapa etapa) { mostrar_etapa(etapa); };
+}
+
+void GeneradorView::recordar_carpeta() {
+    if (logica_.carpeta_ultima.empty()) return;
+    QSettings(kAjustes, kAjustes)
+        .setValue(QStringLiteral("Generador/carpeta"),
+                  platform::qt_text(logica_.carpeta_ultima.string()));
+}
+
+namespace {
+// The one local file of a drag, or empty.
+QString archivo_arrastrado(const QMimeData* datos) {
+    if (!datos || !datos->hasUrls() || datos->urls().size() != 1) return {};
+    const QUrl url = datos->urls().front();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+}  // namespace
+
+void GeneradorView::dragEnterEvent(QDragEnterEvent* event) {
+    if (logica_.cmd_buscar_enabled && !archivo_arrastrado(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void GeneradorView::dropEvent(QDropEvent* event) {
+    const QString archivo = archivo_arrastrado(event->mimeData());
+    if (archivo.isEmpty() || !logica_.cmd_buscar_enabled) return;
+    event->acceptProposedAction();
+    logica_.Archivo_Soltado(platform::utf8_of(archivo));
+    recordar_carpeta();
+    refrescar();
 }
 
 void GeneradorView::keyPressEvent(QKeyEvent* event) {
@@ -349,18 +389,43 @@ void GeneradorView::refrescar() {
     prueba_->setText(platform::qt_text(logica_.prueba));
 }
 
-void GeneradorView::mostrar_progreso(std::uint64_t hecho, std::uint64_t total) {
-    if (!progreso_->isVisible()) {
-        progreso_->setVisible(true);
-        estado_->setText(QStringLiteral("Revisando y generando…"));
+// Review and build show their share done; 7-Zip tells nothing, so packing
+// shows a busy bar, which the event pump keeps moving while it runs.
+void GeneradorView::mostrar_etapa(Etapa etapa) {
+    switch (etapa) {
+        case Etapa::revision:
+            texto_etapa_ = QStringLiteral("Revisando…");
+            progreso_->setRange(0, 1000);
+            progreso_->setTextVisible(true);
+            break;
+        case Etapa::generacion:
+            texto_etapa_ = QStringLiteral("Generando archivo…");
+            progreso_->setRange(0, 1000);
+            progreso_->setTextVisible(true);
+            break;
+        case Etapa::compresion:
+            texto_etapa_ = QStringLiteral("Comprimiendo…");
+            progreso_->setRange(0, 0);
+            progreso_->setTextVisible(false);
+            break;
     }
-    if (total > 0) progreso_->setValue(static_cast<int>(hecho * 1000 / total));
+    progreso_->setValue(0);
+    progreso_->setVisible(true);
+    estado_->setText(texto_etapa_);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void GeneradorView::mostrar_progreso(std::uint64_t hecho, std::uint64_t total) {
+    if (!progreso_->isVisible()) mostrar_etapa(Etapa::revision);
+    if (total > 0 && progreso_->maximum() > 0)
+        progreso_->setValue(static_cast<int>(hecho * 1000 / total));
     prueba_->setText(platform::qt_text(logica_.prueba));
 }
 
 void GeneradorView::generar() {
     logica_.txt_archivo_Change(platform::utf8_of(txt_archivo_->text()));
     logica_.Cmd_Generar_Click();
+    texto_etapa_.clear();
     progreso_->setVisible(false);
     estado_->clear();
     refrescar();

@@ -5,12 +5,16 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdlib>
 
@@ -187,6 +191,18 @@ TEST(GeneradorQt, ReviewsTheDemoSamplesFromTheWindow) {
     ASSERT_EQ(entradas.size(), 1);
     lista->setCurrentItem(entradas[0]);
 
+    // Each stage as the window shows it: its text, and whether the bar
+    // counts (a percentage) or only shows that work goes on.
+    auto* barra = hijo<QProgressBar>(ventana, "progreso");
+    auto* estado = hijo<QLabel>(ventana, "estado");
+    std::vector<std::pair<QString, bool>> etapas;
+    auto mostrar = logica.etapa;
+    logica.etapa = [&](orvex::Etapa e) {
+        mostrar(e);
+        etapas.emplace_back(estado->text(), barra->maximum() > 0 && barra->isTextVisible());
+        EXPECT_FALSE(barra->isHidden());
+    };
+
     // The faulty sample: the message, then the report in the viewer.
     port.picks = {source_dir() / "demo/samples/F1879_con_errores.txt"};
     hijo<QPushButton>(ventana, "cmd_buscar")->click();
@@ -198,6 +214,9 @@ TEST(GeneradorQt, ReviewsTheDemoSamplesFromTheWindow) {
     EXPECT_EQ(port.calls[2].kind, ScriptedPort::Call::Kind::show_text_file);
     EXPECT_NE(port.calls[2].shown.find("TIPO DE PRESENTACION NO CORRESPONDE"), std::string::npos);
     EXPECT_EQ(logica.prueba, " ok");
+    EXPECT_EQ(etapas, (std::vector<std::pair<QString, bool>>{{"Revisando…", true}}));
+    EXPECT_TRUE(barra->isHidden());  // over once the report has been shown
+    etapas.clear();
 
     // The clean sample: no errors, upload file, stamp, archive, success message.
     port.calls.clear();
@@ -212,6 +231,37 @@ TEST(GeneradorQt, ReviewsTheDemoSamplesFromTheWindow) {
         mensajes.back().text.find("Se ha Generado el archivo Internet para el Formulario 1879"),
         std::string::npos);
     EXPECT_TRUE(fs::exists(demo.drive / "GEN_2018/zip/12345678.zip"));
+    EXPECT_EQ(etapas,
+              (std::vector<std::pair<QString, bool>>{
+                  {"Revisando…", true}, {"Generando archivo…", true}, {"Comprimiendo…", false}}));
+}
+
+// A file dropped on the window is taken as a picked one, and the picker's
+// folder is kept in the user's settings for the next window.
+TEST(GeneradorQt, ADroppedFileCountsAsPicked) {
+    TempFolder t;
+    const fs::path archivo = t.write("datos/dj.txt", "1");
+    ScriptedPort port;
+    orvex::Generador logica(source_dir() / "demo/Orvex18", port);
+    orvex::GeneradorView ventana(logica);
+    logica.Load();
+    ventana.refrescar();
+    hijo<QListWidget>(ventana, "ListDj")->setCurrentRow(0);
+
+    QMimeData datos;
+    datos.setUrls({QUrl::fromLocalFile(QString::fromStdString(archivo.string()))});
+    QDragEnterEvent entra(QPoint(10, 10), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&ventana, &entra);
+    EXPECT_TRUE(entra.isAccepted());
+    QDropEvent suelta(QPointF(10, 10), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&ventana, &suelta);
+    EXPECT_EQ(hijo<QLineEdit>(ventana, "txt_archivo")->text().toStdString(), archivo.string());
+    EXPECT_TRUE(hijo<QPushButton>(ventana, "Cmd_Generar")->isEnabled());
+    EXPECT_TRUE(port.calls.empty());  // no picker was opened
+
+    orvex::Generador otra(source_dir() / "demo/Orvex18", port);
+    orvex::GeneradorView siguiente(otra);
+    EXPECT_EQ(otra.carpeta_ultima, archivo.parent_path());
 }
 
 TEST(GeneradorQt, SecondCopyIsToldOnlyAfterItsWindowIsClosed) {
@@ -314,6 +364,9 @@ int main(int argc, char** argv) {
     // open), a laptop's, and a 1920 x 1080 one at 150%.
     testsupport::PantallasVirtuales pantallas({{1920, 1080}, {1366, 768}, {1280, 720, 1.5}});
     testsupport::set_test_environment();
+    // The user's settings go to a throw-away folder.
+    TempFolder ajustes;
+    ::setenv("XDG_CONFIG_HOME", ajustes.path().c_str(), 1);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
