@@ -86,6 +86,28 @@ TablaFormatos Cargar_Formatos(const std::filesystem::path& install, std::string_
     return tabla;
 }
 
+std::optional<CampoDescrito> Describir_Campo(const std::filesystem::path& install,
+                                             std::string_view form, char tipo, int campo) {
+    if (!es_digito(tipo) || campo < 0 || campo > 40) return std::nullopt;
+    const CampoRegistro c = Cargar_Formatos(install, form)[static_cast<std::size_t>(tipo - '0')]
+                                .campos[static_cast<std::size_t>(campo)];
+    if (c.desde == 0) return std::nullopt;
+
+    // The name comes from the line whose positions the table holds: the last
+    // one that Cargar_Formatos accepts for this type and number.
+    CampoDescrito d;
+    d.numero = campo;
+    d.desde = c.desde;
+    d.largo = c.hasta >= c.desde ? c.hasta - c.desde + 1 : 0;
+    for (const std::string& r : leer_catalogo(install, "REGISTROSDJ.txt")) {
+        if (platform::mid(r, 1, 4) != form || caracter(r, 6) != tipo) continue;
+        std::optional<std::int16_t> k = numero(r, 8, 2);
+        if (!k || *k != campo || !numero(r, 30, 3) || !numero(r, 34, 3)) continue;
+        d.nombre = platform::trim(platform::mid(r, 10, 20));
+    }
+    return d;
+}
+
 std::vector<std::string> Cargar_Formularios(const std::filesystem::path& install) {
     std::vector<std::string> lista;
     for (const std::string& linea : leer_catalogo(install, "FormsDJ.txt")) {

@@ -104,10 +104,10 @@ class Revision {
 
   private:
     void error(std::uint64_t linea, int tipo, std::string esperado, std::string informado,
-               const std::string& mensaje, bool fatal) {
+               const std::string& mensaje, bool fatal, std::optional<int> campo = {}) {
         if (fatal) parar_ = true;
         informe_.anotar(Hallazgo{linea, digito(tipo), std::move(esperado), std::move(informado),
-                                 mensaje, fatal});
+                                 mensaje, fatal, campo});
     }
     std::string campo(int tipo, int numero) const {
         return Valor_Campo(registro_, estado_.tabla, tipo, numero);
@@ -364,28 +364,31 @@ void Revision::revisar_tipo1() {
 
     if (listas::gran_declarante(form) &&
         (!platform::is_number(d.rut) || platform::leading_value(d.rut) < 50000000)) {
-        error(linea_, 1, ">50.000.000", d.rut, m_.rut_superior, true);
+        error(linea_, 1, ">50.000.000", d.rut, m_.rut_superior, true, 9);
     }
     if (d.ano != estado_.periodo) {
-        error(linea_, 1, estado_.ano_combo, d.ano, m_.ano_tributario, true);
+        error(linea_, 1, estado_.ano_combo, d.ano, m_.ano_tributario, true, 1);
     }
     std::string_view prefijo = platform::mid(d.folio, 1, 2);
     if (!platform::is_number(prefijo) || platform::leading_value(prefijo) != 80) {
         std::string esperado = "80";
         esperado += platform::mid(d.rut, 2, 3);
         esperado += platform::mid(d.folio, 6, 2);
-        error(linea_, 1, std::move(esperado), d.folio, m_.folio_estructura, false);
+        error(linea_, 1, std::move(esperado), d.folio, m_.folio_estructura, false, 3);
     }
     if (d.codigo != "M") {
-        error(linea_, 1, "M", d.codigo, m_.tipo_presentacion, false);
+        error(linea_, 1, "M", d.codigo, m_.tipo_presentacion, false, 2);
     }
     if (d.tipo_declaracion == "R") {
         if (d.folio_anterior == d.folio || !platform::is_number(d.folio_anterior)) {
-            error(linea_, 1, d.folio, d.folio_anterior, m_.folio_anterior, false);
+            error(linea_, 1, d.folio, d.folio_anterior, m_.folio_anterior, false, 8);
         }
         if (d.rut_anterior != d.rut || d.dv_anterior != d.dv ||
             !platform::is_number(d.rut_anterior)) {
-            error(linea_, 1, d.rut, d.rut_anterior, m_.rut_anterior, false);
+            // The RUT when it differs or is no number, otherwise its check digit.
+            const int campo_rut =
+                d.rut_anterior == d.rut && platform::is_number(d.rut_anterior) ? 6 : 5;
+            error(linea_, 1, d.rut, d.rut_anterior, m_.rut_anterior, false, campo_rut);
         }
     }
 }
@@ -395,7 +398,7 @@ void Revision::revisar_tipo2() {
     revisar_largo(2);
 
     std::string codigo = campo(2, 1);
-    if (codigo != "M") error(linea_, 2, "M", std::move(codigo), m_.tipo_presentacion, true);
+    if (codigo != "M") error(linea_, 2, "M", std::move(codigo), m_.tipo_presentacion, true, 1);
 
     if (estado_.formulario == "1831") {
         Validar_Valores_1831(registro_, linea_, estado_.tabla, informe_);
@@ -403,17 +406,18 @@ void Revision::revisar_tipo2() {
     ++estado_.cantidad_tipo2;
 
     std::string folio = campo(2, 2);
-    if (folio != d.folio) error(linea_, 2, d.folio, std::move(folio), m_.folio_tipo2, true);
+    if (folio != d.folio) error(linea_, 2, d.folio, std::move(folio), m_.folio_tipo2, true, 2);
 
     std::string rut = campo(2, 4);
     std::string dv = campo(2, 5);
     if (rut != d.rut || dv != d.dv) {
-        error(linea_, 2, d.rut + "-" + d.dv, rut + "-" + dv, m_.rut_tipo2, true);
+        error(linea_, 2, d.rut + "-" + d.dv, rut + "-" + dv, m_.rut_tipo2, true,
+              rut != d.rut ? 4 : 5);
     }
 
     std::string tipo = campo(2, 3);
     if (tipo != d.tipo_declaracion) {
-        error(linea_, 2, d.tipo_declaracion, std::move(tipo), m_.tipo_declaracion, true);
+        error(linea_, 2, d.tipo_declaracion, std::move(tipo), m_.tipo_declaracion, true, 3);
     }
 }
 
@@ -428,18 +432,19 @@ void Revision::revisar_tipo3() {
 
     if (registro_.empieza_con("31")) {
         std::string folio = campo(3, 2);
-        if (folio != d.folio) error(linea_, 3, d.folio, std::move(folio), m_.folio_tipo3, false);
+        if (folio != d.folio) error(linea_, 3, d.folio, std::move(folio), m_.folio_tipo3, false, 2);
         std::string rut = campo(3, 4);
         std::string dv = campo(3, 5);
         if (rut != d.rut || dv != d.dv) {
-            error(linea_, 3, d.rut + "-" + d.dv, rut + "-" + dv, m_.rut_tipo3, false);
+            error(linea_, 3, d.rut + "-" + d.dv, rut + "-" + dv, m_.rut_tipo3, false,
+                  rut != d.rut ? 4 : 5);
         }
     } else if (registro_.empieza_con("32") || registro_.empieza_con("33")) {
         const std::string parte3 = campo(3, 9);  // fitted to four characters
         std::string fecha =
             campo(3, 7) + campo(3, 8) + Rellenar_Derecha(platform::mid(parte3, 1, 4), 4);
         if (fecha != "00   0000") {
-            error(linea_, 3, "00   0000", std::move(fecha), m_.fecha_presentacion, false);
+            error(linea_, 3, "00   0000", std::move(fecha), m_.fecha_presentacion, false, 7);
         }
     }
 }

@@ -58,21 +58,23 @@ void Validar_Valores_1831(const TextoRegistro& registro, std::uint64_t linea,
     const std::string medio = Valor_Campo(registro, tabla, 2, kCampoMedio);
 
     // Rules 1 to 4 report the layout's length against the record text's length.
-    auto anotar_largos = [&](const std::string& mensaje) {
+    // The finding still names the field whose value broke the rule.
+    auto anotar_largos = [&](const std::string& mensaje, int campo) {
         informe.anotar(Hallazgo{linea, '2', platform::whole_text(tabla[2].largo),
                                 platform::with_sign_place(static_cast<double>(registro.largo())),
-                                mensaje, false});
+                                mensaje, false, campo});
     };
 
-    if (platform::leading_value(monto) < 0) anotar_largos(m.monto_aporte);
-    if (platform::leading_value(fecha) == 0) anotar_largos(m.fecha);
-    if (medio.empty()) anotar_largos(m.medio_aporte);
+    if (platform::leading_value(monto) < 0) anotar_largos(m.monto_aporte, kCampoMonto);
+    if (platform::leading_value(fecha) == 0) anotar_largos(m.fecha, kCampoFecha);
+    if (medio.empty()) anotar_largos(m.medio_aporte, kCampoMedio);
 
     const std::string d = platform::whole_text(Fecha_a_Numero(fecha));
-    if (!(d >= kDesde && d <= kHasta)) anotar_largos(m.fuera_de_rango);
+    if (!(d >= kDesde && d <= kHasta)) anotar_largos(m.fuera_de_rango, kCampoFecha);
 
     if (medio.empty() || kMedios.find(medio) == std::string_view::npos) {
-        informe.anotar(Hallazgo{linea, '2', std::string(kMedios), medio, m.medio_incorrecto, false},
+        informe.anotar(Hallazgo{linea, '2', std::string(kMedios), medio, m.medio_incorrecto, false,
+                                kCampoMedio},
                        kHuecoMedio);
     }
 }

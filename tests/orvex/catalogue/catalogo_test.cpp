@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,47 @@ TEST(CargarFormatos, UndefinedFieldNineGivesAnEmptyRut) {
         "5");
     EXPECT_EQ(Valor_Campo(r, t, 1, 9), "");
     EXPECT_EQ(Valor_Campo(r, t, 1, 10), "5");
+}
+
+TEST(DescribirCampo, NameAndPositionsOfTheLineTheTableHolds) {
+    TempFolder dir;
+    dir.write("Sistema/FORMATOSDJ.TXT",
+              con_crlf({formato("1879", '1', 120, 'U'), formato("1879", '2', 80, 'U')}));
+    dir.write("Sistema/REGISTROSDJ.txt",
+              con_crlf({
+                  testsupport::linea_campo("1879", '1', 9, 50, 57, 'N', "RUT DECLARANTE"),
+                  testsupport::linea_campo("1879", '2', 4, 11, 18, 'N', "RUT ANTIGUO"),
+                  testsupport::linea_campo("1879", '2', 4, 12, 19, 'N', "  RUT INFORMANTE  "),
+                  testsupport::linea_campo("1879", '2', 4, 0, 0, 'N', "ROTA").substr(0, 31),
+                  testsupport::linea_campo("1879", '2', 7, 30, 29, 'N', "VAC\xcdO"),
+                  testsupport::linea_campo("1879", '3', 2, 3, 9, 'N', "SIN FORMATO"),
+                  testsupport::linea_campo("1880", '1', 9, 1, 8, 'N', "OTRO FORMULARIO"),
+              }));
+    struct {
+        char tipo;
+        int campo;
+        std::optional<std::string> esperado;  // "numero|nombre|desde|largo"
+    } casos[] = {
+        {'1', 9, "9|RUT DECLARANTE|50|8"},
+        {'2', 4, "4|RUT INFORMANTE|12|8"},  // the later valid line; a cut line is skipped
+        {'2', 7, "7|VAC\xcdO|30|0"},        // last position before the first
+        {'2', 5, std::nullopt},             // not defined
+        {'3', 2, std::nullopt},             // record type without a layout line
+        {'1', 41, std::nullopt},
+        {'1', -1, std::nullopt},
+        {'X', 9, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(1, c.tipo) + ":" + std::to_string(c.campo));
+        std::optional<CampoDescrito> d = Describir_Campo(dir.path(), "1879", c.tipo, c.campo);
+        ASSERT_EQ(d.has_value(), c.esperado.has_value());
+        if (d) {
+            EXPECT_EQ(std::to_string(d->numero) + "|" + d->nombre + "|" + std::to_string(d->desde) +
+                          "|" + std::to_string(d->largo),
+                      *c.esperado);
+        }
+    }
+    EXPECT_FALSE(Describir_Campo(dir.path(), "1881", '1', 9));
 }
 
 TEST(CargarFormularios, ListsFormNumberCommaAndDescription) {

@@ -39,10 +39,10 @@ TEST(Informe, LinesAreLaidOutInFiveColumns) {
     ASSERT_TRUE(informe.abrir(tmp.path()));
     EXPECT_EQ(informe.ruta(), tmp / "registro/errores.txt");
 
-    informe.anotar(Hallazgo{5, '2', "250", " 249", "LARGO ERRONEO", true});
-    informe.anotar(Hallazgo{12, '1', "8023401", "ABCDEFGHIJKL", "FOLIO", false});
-    informe.anotar(Hallazgo{123456789, '3', "", "", "LINEA VACIA", true});
-    informe.anotar(Hallazgo{7, '2', "A,B,C,D", "a", "Medio", false}, 7);
+    informe.anotar(Hallazgo{5, '2', "250", " 249", "LARGO ERRONEO", true, {}});
+    informe.anotar(Hallazgo{12, '1', "8023401", "ABCDEFGHIJKL", "FOLIO", false, {}});
+    informe.anotar(Hallazgo{123456789, '3', "", "", "LINEA VACIA", true, {}});
+    informe.anotar(Hallazgo{7, '2', "A,B,C,D", "a", "Medio", false, {}}, 7);
     informe.Anotar_Error("izquierda", "derecha");
     EXPECT_EQ(informe.errores(), 5);
     informe.cerrar();
@@ -71,7 +71,7 @@ TEST(Informe, OpeningAgainDiscardsTheOldReport) {
     tmp.write("registro/errores.txt", "old\r\nlines\r\n");
     Informe informe;
     ASSERT_TRUE(informe.abrir(tmp.path()));
-    informe.anotar(Hallazgo{1, '1', "x", "y", "z", false});
+    informe.anotar(Hallazgo{1, '1', "x", "y", "z", false, {}});
     informe.cerrar();
     ASSERT_TRUE(informe.abrir(tmp.path()));
     EXPECT_EQ(informe.errores(), 0);
@@ -85,7 +85,7 @@ TEST(Informe, WithoutItsFolderErrorsAreStillCounted) {
     int vistos = 0;
     informe.al_anotar = [&](const Hallazgo&) { ++vistos; };
     EXPECT_FALSE(informe.abrir(tmp.path()));
-    informe.anotar(Hallazgo{1, '1', "x", "y", "z", true});
+    informe.anotar(Hallazgo{1, '1', "x", "y", "z", true, {}});
     informe.Anotar_Error("a", "b");
     informe.cerrar();
     EXPECT_EQ(informe.errores(), 2);

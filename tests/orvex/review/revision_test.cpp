@@ -350,6 +350,76 @@ TEST_F(Revision, SummaryChecks) {
 }
 
 // Lines the reader cannot place end the review with an error on that line.
+// Each finding names the numbered field it concerns ("tipo:campo"), or none
+// ("tipo:-") for lengths, record types and fixed positions.
+TEST_F(Revision, FindingsNameTheirField) {
+    struct {
+        const char* nombre;
+        std::string form;
+        std::function<void(Declaracion&)> cambiar;
+        Lineas campos;
+    } casos[] = {
+        {"non-fatal declarant and summary checks",
+         "1879",
+         [](Declaracion& d) {
+             d.declarante("7023401", "12345678", "9");
+             d.t1.pres = "X";
+             d.t3[0].dv = "0";
+             d.t3[1].f8 = "ABC";
+         },
+         {"1:3", "1:2", "3:5", "3:7"}},
+        {"tax year", "1879", [](Declaracion& d) { d.t1.ano = "2017"; }, {"1:1"}},
+        {"rectification: previous folio, previous RUT, previous check digit",
+         "1879",
+         [](Declaracion& d) {
+             for (auto& r : d.t2) r.tipo = "R";
+             d.t1.tipo = "R";
+             d.t1.folio_ant = "8023401";
+             d.t1.rut_ant = "12345678";
+             d.t1.dv_ant = "0";
+         },
+         {"1:8", "1:6"}},
+        {"large declarant",
+         "1889",
+         [](Declaracion& d) { d.declarante("8000001", "4999999", "1"); },
+         {"1:9"}},
+        {"informado RUT", "1879", [](Declaracion& d) { d.t2[1].rut = "11111111"; }, {"2:4"}},
+        {"informado check digit", "1879", [](Declaracion& d) { d.t2[1].dv = "1"; }, {"2:5"}},
+        {"informado declaration type", "1879", [](Declaracion& d) { d.t2[0].tipo = "R"; }, {"2:3"}},
+        {"informado folio", "1879", [](Declaracion& d) { d.t2[0].folio = "8023402"; }, {"2:2"}},
+        {"informado presentation code",
+         "1879",
+         [](Declaracion& d) { d.t2[0].pres = "X"; },
+         {"2:1"}},
+        {"value checks of 1831",
+         "1831",
+         [](Declaracion& d) {
+             d.t2[0].fecha = "00000000";
+             d.t2[1].medio = "X";
+         },
+         {"2:10", "2:10", "2:12"}},
+        {"a wrong form number concerns no field",
+         "1879",
+         [](Declaracion& d) { d.t1.form = "1880"; },
+         {"1:-"}},
+        {"a missing summary concerns no field",
+         "1879",
+         [](Declaracion& d) { d.t3.clear(); },
+         {"3:-"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Declaracion d = limpia(c.form);
+        c.cambiar(d);
+        revisar(c.form, d.lineas());
+        Lineas campos;
+        for (const orvex::Hallazgo& h : hallazgos)
+            campos.push_back(std::string(1, h.tipo) + ":" +
+                             (h.campo ? std::to_string(*h.campo) : "-"));
+        EXPECT_EQ(campos, c.campos);
+    }
+}
+
 TEST_F(Revision, UnplaceableLinesStopTheReview) {
     correr({
         {"an empty line before the end",

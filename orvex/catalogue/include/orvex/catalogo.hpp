@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,23 @@ using TablaFormatos = std::array<FormatoRegistro, 10>;
 // digits, too large for 16 bits), whose record type is not a digit or whose
 // field number lies outside 0-40 is skipped; a later line overwrites an earlier one.
 TablaFormatos Cargar_Formatos(const std::filesystem::path& install, std::string_view form);
+
+// A numbered field of one record type as the catalogue describes it.
+struct CampoDescrito {
+    int numero = 0;      // field number, 0-40
+    std::string nombre;  // REGISTROSDJ.txt positions 10-29, blanks trimmed (Windows-1252)
+    int desde = 0;       // first position in the record text, 1-based
+    int largo = 0;       // positions it spans: hasta - desde + 1, 0 when hasta < desde
+};
+
+// Field `numero` of record type `tipo` (the digit '0'-'9') of `form`, with the
+// positions Cargar_Formatos gives it and the name of the same catalogue line
+// (the last valid one for that type and number). Nothing when the catalogue
+// does not define the field: a type without a FORMATOSDJ.TXT line, no valid
+// REGISTROSDJ.txt line, `desde` 0, or `numero` outside 0-40. Reads the two
+// files on every call; callers that describe many findings keep the answers.
+std::optional<CampoDescrito> Describir_Campo(const std::filesystem::path& install,
+                                             std::string_view form, char tipo, int numero);
 
 // The entries of FormsDJ.txt: form number, ",", description. Empty lines are skipped.
 std::vector<std::string> Cargar_Formularios(const std::filesystem::path& install);

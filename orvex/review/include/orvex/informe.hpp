@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ struct Hallazgo {
     std::string informado;    // "VALOR INFORMADO"
     std::string mensaje;      // "DESCRIPCION"
     bool fatal = false;
+    // The numbered field of record type `tipo` that the finding concerns, when
+    // it concerns one (Describir_Campo gives its name and positions); checks of
+    // lengths, record types and fixed positions concern none.
+    std::optional<int> campo;
 };
 
 // The value's text filled with blanks on the right up to `ancho`; a longer
