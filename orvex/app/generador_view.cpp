@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt_port.hpp"
+#include "visor_informe_view.hpp"
 
 namespace orvex {
 
@@ -288,6 +289,9 @@ void GeneradorView::conectar() {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     logica_.etapa = [this](Etapa etapa) { mostrar_etapa(etapa); };
+    logica_.mostrar_informe = [this](DatosInforme datos) {
+        Mostrar_Informe(this, std::move(datos));
+    };
 }
 
 void GeneradorView::recordar_carpeta() {

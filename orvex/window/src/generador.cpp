@@ -105,7 +105,28 @@ FinTrabajo Generador::Cmd_Generar_Click() {
     const Pedido pedido{std::string(numero_de_formulario(entrada)),
                         std::string(platform::mid(ano, 1, 4)),
                         std::filesystem::path(std::string(platform::trim(txt_archivo)))};
-    const FinTrabajo fin = Revisar_Declaracion(entorno, pedido);
+    // The viewer gets the findings as the review wrote them, with their fields.
+    std::vector<Hallazgo> hallazgos;
+    std::function<void(const Hallazgo&)> al_anotar;
+    if (mostrar_informe) {
+        al_anotar = [&hallazgos](const Hallazgo& h) { hallazgos.push_back(h); };
+        entorno.mostrar_informe = [&](const std::filesystem::path& informe,
+                                      const EstadoRevision& estado) {
+            DatosInforme datos;
+            datos.informe = informe;
+            datos.install = install_;
+            datos.formulario = estado.formulario;
+            datos.ano = estado.periodo.empty() ? estado.ano_combo : estado.periodo;
+            datos.rut = estado.declarante.rut;
+            datos.dv = estado.declarante.dv;
+            datos.declaracion = estado.archivo;
+            datos.leido = estado.leido;
+            datos.hallazgos = std::move(hallazgos);
+            mostrar_informe(std::move(datos));
+            return true;
+        };
+    }
+    const FinTrabajo fin = Revisar_Declaracion(entorno, pedido, al_anotar);
     if (fin == FinTrabajo::sin_archivo) Avisar_Sin_Archivo(port_);
     return fin;
 }

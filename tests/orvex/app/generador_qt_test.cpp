@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTimer>
 #include <QUrl>
 
@@ -203,16 +204,43 @@ TEST(GeneradorQt, ReviewsTheDemoSamplesFromTheWindow) {
         EXPECT_FALSE(barra->isHidden());
     };
 
-    // The faulty sample: the message, then the report in the viewer.
+    // The faulty sample: the message, then the report in the viewer, which
+    // opens on the first finding: its field, and its line with the field's
+    // span marked.
     port.picks = {source_dir() / "demo/samples/F1879_con_errores.txt"};
     hijo<QPushButton>(ventana, "cmd_buscar")->click();
     auto* generar = hijo<QPushButton>(ventana, "Cmd_Generar");
     ASSERT_TRUE(generar->isEnabled());
+    QString resumen, primera, titulo, marcado;
+    int filas = 0;
+    // The review lets events run, so the viewer is looked for until it is up.
+    QTimer espera;
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+        auto* visor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!visor || visor->objectName() != QStringLiteral("visor_informe")) return;
+        espera.stop();
+        resumen = hijo<QLabel>(*visor, "resumen")->text();
+        auto* tabla = hijo<QTableView>(*visor, "hallazgos");
+        filas = tabla->model()->rowCount();
+        primera = tabla->model()->index(0, 0).data().toString();
+        titulo = hijo<QLabel>(*visor, "titulo_linea")->text();
+        auto marcas = hijo<QPlainTextEdit>(*visor, "linea")->extraSelections();
+        if (!marcas.isEmpty()) marcado = marcas.back().cursor.selectedText();
+        visor->accept();
+    });
+    espera.start(10);
     generar->click();
-    ASSERT_GE(port.calls.size(), 3u);
+    ASSERT_GE(port.calls.size(), 2u);
     EXPECT_EQ(port.calls[1].title, "Archivo con Errores");
-    EXPECT_EQ(port.calls[2].kind, ScriptedPort::Call::Kind::show_text_file);
-    EXPECT_NE(port.calls[2].shown.find("TIPO DE PRESENTACION NO CORRESPONDE"), std::string::npos);
+    EXPECT_EQ(port.calls.size(), 2u);  // the viewer, not the port's text file
+    EXPECT_EQ(resumen.toStdString(),
+              "Declaración: " + (source_dir() / "demo/samples/F1879_con_errores.txt").string() +
+                  "    Formulario: 1879    Año: 2018    RUT: 12345678-5    4 errores");
+    EXPECT_EQ(filas, 4);
+    EXPECT_TRUE(primera.contains(QStringLiteral("TIPO DE PRESENTACION NO CORRESPONDE")));
+    EXPECT_TRUE(titulo.startsWith(QStringLiteral("Línea 1 de la declaración, campo 2 COD.")))
+        << titulo.toStdString();
+    EXPECT_EQ(marcado, QStringLiteral("P"));
     EXPECT_EQ(logica.prueba, " ok");
     EXPECT_EQ(etapas, (std::vector<std::pair<QString, bool>>{{"Revisando…", true}}));
     EXPECT_TRUE(barra->isHidden());  // over once the report has been shown

@@ -25,6 +25,8 @@ enum class Etapa {
     compresion,  // 7-Zip packing the upload file (no progress known)
 };
 
+struct EstadoRevision;
+
 struct Entorno {
     std::filesystem::path install;  // the install folder
     platform::MessagePort& port;
@@ -38,6 +40,10 @@ struct Entorno {
     std::function<void(const std::string&)> estado;
     // Called as each stage of the long work begins. May be empty.
     std::function<void(Etapa)> etapa = {};
+    // Shows the report of a review with errors, knowing what the review read;
+    // when empty, the report is shown as a text file through the port.
+    std::function<bool(const std::filesystem::path& informe, const EstadoRevision& estado)>
+        mostrar_informe = {};
 };
 
 // The declaration file as the review opened and read it. The build copies from

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orvex/revisar_declaracion.hpp"
+#include "orvex/visor_informe.hpp"
 #include "platform/messages.hpp"
 
 namespace orvex {
@@ -53,6 +54,10 @@ class Generador {
     std::function<void(const std::string&)> estado;
     // The stage the long work has reached (review, build, packing).
     std::function<void(Etapa)> etapa;
+    // Shows the report of a review with errors with the findings and what the
+    // review read (the report viewer). When empty, the report is shown as a
+    // text file through the port.
+    std::function<void(DatosInforme)> mostrar_informe;
 
     // Where the file picker opens: the folder of the last declaration picked
     // (the view keeps it in the user's settings); the install folder while
