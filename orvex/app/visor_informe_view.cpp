@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/errors.hpp"
 #include "platform/qt_port.hpp"
@@ -110,7 +111,14 @@ VisorInformeView::VisorInformeView(VisorInforme& visor, QWidget* parent)
     tabla_->verticalHeader()->setDefaultSectionSize(fija.height() + 6);
     tabla_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     tabla_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    tabla_->setColumnWidth(kTexto, fija.horizontalAdvance(QString(96, QChar('M'))));
+    // The report's column as wide as its header and first lines (the widest
+    // of the first thousand), within reason.
+    std::size_t columnas = visor_.encabezado().size();
+    for (std::size_t f = 0; f < std::min<std::size_t>(visor_.filas(), 1000); ++f)
+        columnas = std::max(columnas, visor_.texto(f).size());
+    columnas = std::min<std::size_t>(columnas + 2, 160);
+    tabla_->setColumnWidth(kTexto,
+                           fija.horizontalAdvance(QString(static_cast<int>(columnas), QChar('M'))));
     tabla_->setColumnWidth(kCampo, fontMetrics().horizontalAdvance(QStringLiteral("Campo")) + 24);
     tabla_->setColumnWidth(kNombre, fontMetrics().horizontalAdvance(QString(24, QChar('M'))));
     tabla_->horizontalHeader()->setStretchLastSection(true);
@@ -135,6 +143,10 @@ VisorInformeView::VisorInformeView(VisorInforme& visor, QWidget* parent)
     buscar_->setPlaceholderText(QStringLiteral("Texto a buscar"));
     auto* siguiente = new QPushButton(QStringLiteral("&Siguiente"), barra_buscar_);
     auto* anterior = new QPushButton(QStringLiteral("&Anterior"), barra_buscar_);
+    // Enter in the search box searches once; no button of the viewer is a
+    // default button.
+    siguiente->setAutoDefault(false);
+    anterior->setAutoDefault(false);
     sin_hallazgo_ = new QLabel(barra_buscar_);
     sin_hallazgo_->setObjectName(QStringLiteral("sin_hallazgo"));
     auto* b = new QHBoxLayout(barra_buscar_);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "platform/files.hpp"
 #include "platform/text.hpp"
@@ -46,7 +47,9 @@ bool VisorInforme::abrir(DatosInforme datos, std::error_code& ec) {
         ec = std::error_code(errno ? errno : EIO, std::generic_category());
         return false;
     }
-    texto_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream todo;
+    todo << in.rdbuf();
+    texto_ = std::move(todo).str();
     lineas_.clear();
     for (std::size_t i = 0; i < texto_.size();) {
         lineas_.push_back(i);
@@ -157,11 +160,12 @@ std::optional<std::string> VisorInforme::leer_linea(std::uint64_t numero, bool& 
                 marcas_completas_ = true;
                 break;
             }
-            for (std::size_t i = 0; i < n; ++i) {
-                if (bloque[i] != '\n') continue;
+            for (const char* p = bloque.data(); const char* nl = static_cast<const char*>(
+                                                    std::memchr(p, '\n', bloque.data() + n - p));
+                 p = nl + 1) {
                 ++linea;
-                if ((linea - 1) % kPaso == 0 && desde + i + 1 < tamano)
-                    marcas_.push_back(desde + i + 1);
+                const auto siguiente = desde + static_cast<std::uint64_t>(nl + 1 - bloque.data());
+                if ((linea - 1) % kPaso == 0 && siguiente < tamano) marcas_.push_back(siguiente);
             }
             desde += n;
         }

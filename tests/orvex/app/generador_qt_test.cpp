@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -27,6 +28,7 @@
 #include "platform/qt_port.hpp"
 #include "scripted_port.hpp"
 #include "test_env.hpp"
+#include "visor_informe_view.hpp"
 
 namespace fs = std::filesystem;
 using testsupport::ScriptedPort;
@@ -360,6 +362,47 @@ TEST(GeneradorQt, FrameAndWindowFitSmallScreens) {
         EXPECT_LE(minima.height(), ventana.height());
         EXPECT_LE(minima.width(), ventana.width());
     }
+}
+
+// A report alone (no declaration, no findings known) shows its lines; Ctrl+F
+// opens the search, Enter goes to the next row holding the text, F3 on.
+TEST(GeneradorQt, ReportViewerAloneShowsTheTextAndSearches) {
+    TempFolder t;
+    orvex::DatosInforme datos;
+    datos.informe = t.write("errores.txt", std::string(orvex::kEncabezadoInforme) +
+                                               "\r\n1       1  M  P  TIPO\r\n"
+                                               "8       3  1  2  Folio Declaraci\xF3n\r\n"
+                                               "9       3  1  2  FOLIO OTRA VEZ\r\n");
+    orvex::VisorInforme visor;
+    std::error_code ec;
+    ASSERT_TRUE(visor.abrir(datos, ec));
+    orvex::VisorInformeView vista(visor);
+    vista.show();
+    QApplication::processEvents();
+    auto* tabla = hijo<QTableView>(vista, "hallazgos");
+    ASSERT_EQ(tabla->model()->rowCount(), 3);
+    EXPECT_EQ(tabla->model()->index(1, 0).data().toString(),
+              QStringLiteral("8       3  1  2  Folio Declaración"));
+    EXPECT_EQ(tabla->currentIndex().row(), 0);
+    EXPECT_EQ(hijo<QLabel>(vista, "titulo_linea")->text(),
+              QStringLiteral("Sólo se conoce el texto del informe."));
+    EXPECT_TRUE(hijo<QPlainTextEdit>(vista, "linea")->isHidden());
+
+    auto* buscar = hijo<QLineEdit>(vista, "buscar");
+    EXPECT_FALSE(buscar->isVisible());
+    for (QShortcut* s : vista.findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(QKeySequence::Find)) emit s->activated();
+    EXPECT_TRUE(buscar->isVisible());
+    buscar->setText(QStringLiteral("folio"));
+    tecla(buscar, Qt::Key_Return);
+    EXPECT_EQ(tabla->currentIndex().row(), 1);
+    for (QShortcut* s : vista.findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(QKeySequence::FindNext)) emit s->activated();
+    EXPECT_EQ(tabla->currentIndex().row(), 2);
+    buscar->setText(QStringLiteral("nada de esto"));
+    tecla(buscar, Qt::Key_Return);
+    EXPECT_EQ(tabla->currentIndex().row(), 2);
+    EXPECT_FALSE(hijo<QLabel>(vista, "sin_hallazgo")->text().isEmpty());
 }
 
 TEST(GeneradorQt, ViewerShowsTheWindows1252FileInAFixedFont) {
