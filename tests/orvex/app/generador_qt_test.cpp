@@ -100,9 +100,10 @@ TEST(GeneradorQt, LoadsTheDemoCatalogueAndFollowsTheStateTable) {
 // that button, and Esc does not close the window. With nothing chosen, the
 // first Down chooses the first form.
 TEST(GeneradorQt, EnterPressesOnlyTheFocusedButtonAndDownChoosesTheFirstForm) {
+    Instalacion demo;  // picking writes its note into the install folder
     ScriptedPort port;
     port.picks.push_back(std::filesystem::path("/elegido/por/el/selector.txt"));
-    orvex::Generador logica(source_dir() / "demo/Orvex18", port);
+    orvex::Generador logica(demo.install, port);
     orvex::GeneradorView ventana(logica);
     logica.Load();
     ventana.refrescar();
@@ -271,8 +272,9 @@ TEST(GeneradorQt, ReviewsTheDemoSamplesFromTheWindow) {
 TEST(GeneradorQt, ADroppedFileCountsAsPicked) {
     TempFolder t;
     const fs::path archivo = t.write("datos/dj.txt", "1");
+    Instalacion demo;  // picking writes its note into the install folder
     ScriptedPort port;
-    orvex::Generador logica(source_dir() / "demo/Orvex18", port);
+    orvex::Generador logica(demo.install, port);
     orvex::GeneradorView ventana(logica);
     logica.Load();
     ventana.refrescar();
@@ -289,7 +291,7 @@ TEST(GeneradorQt, ADroppedFileCountsAsPicked) {
     EXPECT_TRUE(hijo<QPushButton>(ventana, "Cmd_Generar")->isEnabled());
     EXPECT_TRUE(port.calls.empty());  // no picker was opened
 
-    orvex::Generador otra(source_dir() / "demo/Orvex18", port);
+    orvex::Generador otra(demo.install, port);
     orvex::GeneradorView siguiente(otra);
     EXPECT_EQ(otra.carpeta_ultima, archivo.parent_path());
 }
