@@ -200,6 +200,7 @@ bool show_text_viewer(QWidget* parent, const std::filesystem::path& file) {
     layout->addWidget(buttons);
     const int columns = 100;
     dialog.resize(text->fontMetrics().horizontalAdvance(QChar('M')) * columns + 60, 560);
+    fit_to_screen(dialog);
     dialog.exec();
     return true;
 }
