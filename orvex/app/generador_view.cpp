@@ -311,13 +311,15 @@ QString archivo_arrastrado(const QMimeData* datos) {
 }  // namespace
 
 void GeneradorView::dragEnterEvent(QDragEnterEvent* event) {
-    if (logica_.cmd_buscar_enabled && !archivo_arrastrado(event->mimeData()).isEmpty())
+    // Not while the job runs: the window takes no input meanwhile.
+    if (!trabajando_ && logica_.cmd_buscar_enabled &&
+        !archivo_arrastrado(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void GeneradorView::dropEvent(QDropEvent* event) {
     const QString archivo = archivo_arrastrado(event->mimeData());
-    if (archivo.isEmpty() || !logica_.cmd_buscar_enabled) return;
+    if (trabajando_ || archivo.isEmpty() || !logica_.cmd_buscar_enabled) return;
     event->acceptProposedAction();
     logica_.Archivo_Soltado(platform::utf8_of(archivo));
     recordar_carpeta();
@@ -428,7 +430,9 @@ void GeneradorView::mostrar_progreso(std::uint64_t hecho, std::uint64_t total) {
 
 void GeneradorView::generar() {
     logica_.txt_archivo_Change(platform::utf8_of(txt_archivo_->text()));
+    trabajando_ = true;
     logica_.Cmd_Generar_Click();
+    trabajando_ = false;
     texto_etapa_.clear();
     progreso_->setVisible(false);
     estado_->clear();

@@ -63,7 +63,8 @@ class GeneradorView : public QDialog {
     QLineEdit* prueba_;
     QProgressBar* progreso_;
     QLabel* estado_;
-    QString texto_etapa_;  // the stage shown beside the progress bar
+    QString texto_etapa_;      // the stage shown beside the progress bar
+    bool trabajando_ = false;  // the button's job is running
 };
 
 }  // namespace orvex

@@ -201,10 +201,17 @@ TEST(GeneradorQt, ReviewsTheDemoSamplesFromTheWindow) {
     auto* estado = hijo<QLabel>(ventana, "estado");
     std::vector<std::pair<QString, bool>> etapas;
     auto mostrar = logica.etapa;
+    // A file dropped while the job runs is refused.
+    QMimeData otro;
+    otro.setUrls({QUrl::fromLocalFile(QStringLiteral("/otro/archivo.txt"))});
     logica.etapa = [&](orvex::Etapa e) {
         mostrar(e);
         etapas.emplace_back(estado->text(), barra->maximum() > 0 && barra->isTextVisible());
         EXPECT_FALSE(barra->isHidden());
+        QDropEvent suelta(QPointF(10, 10), Qt::CopyAction, &otro, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&ventana, &suelta);
+        EXPECT_FALSE(suelta.isAccepted());
+        EXPECT_NE(logica.txt_archivo, "/otro/archivo.txt");
     };
 
     // The faulty sample: the message, then the report in the viewer, which
