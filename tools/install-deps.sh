@@ -12,6 +12,7 @@ packages=(
   7zip openssl coreutils python3 python3-openpyxl libreoffice-calc-nogui
   xvfb xauth fonts-dejavu-core twm xfonts-base
   desktop-file-utils dpkg-dev file lintian
+  qt6-translations-l10n
 )
 
 missing=()

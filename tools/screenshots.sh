@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of Orvex's windows on the demo install tree, taken under Xvfb:
 # the frame with the generator window at start, after choosing a form and a
-# file, the message of a review with errors, and the report viewer; then
+# file, the message of a review with errors (Spanish buttons), and the report
+# viewer with a finding chosen (its field marked in its line), also on a
+# 1366x768 screen; then
 # Setup's two windows (frmMain, frmInstalad before and after installing into
 # a throw-away drive that also stands in for the home folder); then the
 # form-1832 editor at start (the demo validator's findings listed, their
@@ -40,4 +42,11 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   "$5/bin/pelmo-capturas" --install "$1" --salida "$3"' \
   "$build/bin/orvex-capturas" "$install" "$PWD/demo/samples/F1879_con_errores.txt" "$out" "$twmrc" \
   "$PWD/$build" "$setup_drive"
+# Orvex again on a laptop's 1366x768 screen (pictures named portatil-*):
+# the frame and the generator window fit, nothing is cut.
+xvfb-run -a -s "-screen 0 1366x768x24" bash -c '
+  LC_ALL=C twm -f "$3" >/dev/null 2>&1 &
+  sleep 1
+  "$0" --install "$1" --declaracion "$2" --salida "$4" --prefijo portatil-' \
+  "$build/bin/orvex-capturas" "$install" "$PWD/demo/samples/F1879_con_errores.txt" "$twmrc" "$out"
 rm -f "$twmrc"

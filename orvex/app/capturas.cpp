@@ -3,7 +3,7 @@
 // install tree, drives them as a user would (a form, a tax year, a declaration
 // file, a review with errors) and grabs the screen at each step.
 //
-//   orvex-capturas --install DIR --declaracion FILE --salida DIR
+//   orvex-capturas --install DIR --declaracion FILE --salida DIR [--prefijo PREFIX]
 #include <QApplication>
 #include <QListWidget>
 #include <QMessageBox>
@@ -17,6 +17,7 @@
 #include "generador_view.hpp"
 #include "platform/qt_port.hpp"
 #include "platform/screen_grab.hpp"
+#include "visor_informe_view.hpp"
 
 namespace {
 
@@ -40,18 +41,19 @@ class PuertoCapturas final : public platform::MessagePort {
     std::filesystem::path archivo_;
 };
 
-QString salida;
+QString salida, prefijo;
 
 void capturar(const char* nombre) {
-    static platform::ScreenGrabber pantalla(salida, QStringLiteral(""),
-                                            QStringLiteral("orvex-capturas"));
+    static platform::ScreenGrabber pantalla(salida, prefijo, QStringLiteral("orvex-capturas"));
     pantalla.grab(nombre);
 }
 
-// Grabs and closes the next modal window that opens (a message box, the viewer).
+// Grabs and closes the next modal window that opens (a message box, the
+// viewer, where a finding with a field is chosen first).
 void al_abrirse(const char* nombre) {
     QTimer::singleShot(400, [nombre] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (auto* visor = qobject_cast<orvex::VisorInformeView*>(modal)) visor->elegir(2);
         capturar(nombre);
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             box->accept();
@@ -64,6 +66,7 @@ void al_abrirse(const char* nombre) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    platform::install_spanish_translations(app);
     std::string install, declaracion;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string opcion = argv[i];
@@ -73,11 +76,13 @@ int main(int argc, char** argv) {
             declaracion = argv[i + 1];
         else if (opcion == "--salida")
             salida = QString::fromLocal8Bit(argv[i + 1]);
+        else if (opcion == "--prefijo")
+            prefijo = QString::fromLocal8Bit(argv[i + 1]);
     }
     if (install.empty() || declaracion.empty() || salida.isEmpty()) {
-        std::fprintf(
-            stderr,
-            "uso: orvex-capturas --install CARPETA --declaracion ARCHIVO --salida CARPETA\n");
+        std::fprintf(stderr,
+                     "uso: orvex-capturas --install CARPETA --declaracion ARCHIVO --salida CARPETA "
+                     "[--prefijo PREFIJO]\n");
         return 2;
     }
 

@@ -1,7 +1,10 @@
 #include "generador_view.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFrame>
@@ -12,12 +15,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/qt_port.hpp"
+#include "visor_informe_view.hpp"
 
 namespace orvex {
 
@@ -35,6 +42,9 @@ QGroupBox* marco(QWidget* parent, const char* nombre, const QString& titulo) {
     g->setObjectName(QString::fromLatin1(nombre));
     return g;
 }
+
+// The user's settings: ~/.config/orvex/orvex.conf.
+const QString kAjustes = QStringLiteral("orvex");
 
 const QString kFlechaAbajo = QStringLiteral("   |   \\/");
 
@@ -91,7 +101,17 @@ GeneradorView::GeneradorView(Generador& logica, QWidget* parent)
     todo->addLayout(cuerpo, 1);
     todo->addLayout(construir_pie());
     resize(1040, 700);
+    setAcceptDrops(true);
+    txt_archivo_->setAcceptDrops(false);  // a dropped file goes to the window
+    logica_.carpeta_ultima = platform::utf8_of(
+        QSettings(kAjustes, kAjustes).value(QStringLiteral("Generador/carpeta")).toString());
     conectar();
+
+    // Tab goes through the controls in the order they read: the steps top to
+    // bottom, left to right, then "Salir".
+    QWidget* orden[] = {ListDj_,     CmbAnot_,    txt_archivo_,  cmd_buscar_, Cmd_Generar_,
+                        Opt_FmtReg_, Opt_SetVal_, Opt_InstGral_, Cmd_Editar_, CmdSalir_};
+    for (std::size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
 }
 
 // The three steps, top to bottom with arrows between them, and the closing
@@ -125,7 +145,8 @@ QGridLayout* GeneradorView::construir_pasos() {
     auto* f5 = new QHBoxLayout(Frame5);
     f5->addWidget(txt_archivo_, 1);
     f5->addWidget(cmd_buscar_);
-    Cmd_Generar_ = new QPushButton(QStringLiteral("Revisar y Generar Archivo para Internet"), this);
+    Cmd_Generar_ =
+        new QPushButton(QStringLiteral("&Revisar y Generar Archivo para Internet"), this);
     Cmd_Generar_->setObjectName(QStringLiteral("Cmd_Generar"));
     Cmd_Generar_->setAutoDefault(false);
 
@@ -137,7 +158,7 @@ QGridLayout* GeneradorView::construir_pasos() {
     Opt_SetVal_->setObjectName(QStringLiteral("Opt_SetVal"));
     Opt_InstGral_ = new QRadioButton(QStringLiteral("Instrucciones Generales"), Frame1);
     Opt_InstGral_->setObjectName(QStringLiteral("Opt_InstGral"));
-    Cmd_Editar_ = new QPushButton(QStringLiteral("Editar"), Frame1);
+    Cmd_Editar_ = new QPushButton(QStringLiteral("E&ditar"), Frame1);
     Cmd_Editar_->setObjectName(QStringLiteral("Cmd_Editar"));
     Cmd_Editar_->setAutoDefault(false);
     auto* f1 = new QGridLayout(Frame1);
@@ -187,10 +208,11 @@ QHBoxLayout* GeneradorView::construir_pie() {
     prueba_->setObjectName(QStringLiteral("prueba"));
     prueba_->setReadOnly(true);
     prueba_->setMaximumWidth(60);
+    prueba_->setFocusPolicy(Qt::ClickFocus);  // a mark to read, not a stop of the Tab key
     auto* Picture1 = new QFrame(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFixedSize(32, 32);
-    CmdSalir_ = new QPushButton(QStringLiteral("Salir"), this);
+    CmdSalir_ = new QPushButton(QStringLiteral("&Salir"), this);
     CmdSalir_->setObjectName(QStringLiteral("CmdSalir"));
     CmdSalir_->setAutoDefault(false);
     progreso_ = new QProgressBar(this);
@@ -224,6 +246,7 @@ void GeneradorView::conectar() {
     });
     connect(cmd_buscar_, &QPushButton::clicked, this, [this] {
         logica_.cmd_buscar_Click();
+        recordar_carpeta();
         refrescar();
     });
     connect(txt_archivo_, &QLineEdit::textEdited, this,
@@ -262,20 +285,58 @@ void GeneradorView::conectar() {
         mostrar_progreso(hecho, total);
     };
     logica_.estado = [this](const std::string& texto) {
-        if (!texto.empty())
-            estado_->setText(platform::qt_text(texto));
-        else
-            estado_->setText(progreso_->isVisible() ? QStringLiteral("Revisando y generando…")
-                                                    : QString());
+        estado_->setText(texto.empty() ? texto_etapa_ : platform::qt_text(texto));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    logica_.etapa = [this](Etapa etapa) { mostrar_etapa(etapa); };
+    logica_.mostrar_informe = [this](DatosInforme datos) {
+        Mostrar_Informe(this, std::move(datos));
+    };
+}
+
+void GeneradorView::recordar_carpeta() {
+    if (logica_.carpeta_ultima.empty()) return;
+    QSettings(kAjustes, kAjustes)
+        .setValue(QStringLiteral("Generador/carpeta"),
+                  platform::qt_text(logica_.carpeta_ultima.string()));
+}
+
+namespace {
+// The one local file of a drag, or empty.
+QString archivo_arrastrado(const QMimeData* datos) {
+    if (!datos || !datos->hasUrls() || datos->urls().size() != 1) return {};
+    const QUrl url = datos->urls().front();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+}  // namespace
+
+void GeneradorView::dragEnterEvent(QDragEnterEvent* event) {
+    // Not while the job runs: the window takes no input meanwhile.
+    if (!trabajando_ && logica_.cmd_buscar_enabled &&
+        !archivo_arrastrado(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void GeneradorView::dropEvent(QDropEvent* event) {
+    const QString archivo = archivo_arrastrado(event->mimeData());
+    if (trabajando_ || archivo.isEmpty() || !logica_.cmd_buscar_enabled) return;
+    event->acceptProposedAction();
+    logica_.Archivo_Soltado(platform::utf8_of(archivo));
+    recordar_carpeta();
+    refrescar();
 }
 
 void GeneradorView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-        case Qt::Key_Escape:
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            // Enter presses the button that has the focus, as Space does;
+            // elsewhere it does nothing (there is no default button).
+            if (auto* b = qobject_cast<QAbstractButton*>(focusWidget()); b && b->isEnabled())
+                b->click();
+            event->accept();
+            return;
+        case Qt::Key_Escape:
             event->accept();
             return;
         default:
@@ -334,18 +395,45 @@ void GeneradorView::refrescar() {
     prueba_->setText(platform::qt_text(logica_.prueba));
 }
 
-void GeneradorView::mostrar_progreso(std::uint64_t hecho, std::uint64_t total) {
-    if (!progreso_->isVisible()) {
-        progreso_->setVisible(true);
-        estado_->setText(QStringLiteral("Revisando y generando…"));
+// Review and build show their share done; 7-Zip tells nothing, so packing
+// shows a busy bar, which the event pump keeps moving while it runs.
+void GeneradorView::mostrar_etapa(Etapa etapa) {
+    switch (etapa) {
+        case Etapa::revision:
+            texto_etapa_ = QStringLiteral("Revisando…");
+            progreso_->setRange(0, 1000);
+            progreso_->setTextVisible(true);
+            break;
+        case Etapa::generacion:
+            texto_etapa_ = QStringLiteral("Generando archivo…");
+            progreso_->setRange(0, 1000);
+            progreso_->setTextVisible(true);
+            break;
+        case Etapa::compresion:
+            texto_etapa_ = QStringLiteral("Comprimiendo…");
+            progreso_->setRange(0, 0);
+            progreso_->setTextVisible(false);
+            break;
     }
-    if (total > 0) progreso_->setValue(static_cast<int>(hecho * 1000 / total));
+    progreso_->setValue(0);
+    progreso_->setVisible(true);
+    estado_->setText(texto_etapa_);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void GeneradorView::mostrar_progreso(std::uint64_t hecho, std::uint64_t total) {
+    if (!progreso_->isVisible()) mostrar_etapa(Etapa::revision);
+    if (total > 0 && progreso_->maximum() > 0)
+        progreso_->setValue(static_cast<int>(hecho * 1000 / total));
     prueba_->setText(platform::qt_text(logica_.prueba));
 }
 
 void GeneradorView::generar() {
     logica_.txt_archivo_Change(platform::utf8_of(txt_archivo_->text()));
+    trabajando_ = true;
     logica_.Cmd_Generar_Click();
+    trabajando_ = false;
+    texto_etapa_.clear();
     progreso_->setVisible(false);
     estado_->clear();
     refrescar();

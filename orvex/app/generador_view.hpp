@@ -29,8 +29,12 @@ class GeneradorView : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Enter and Esc do nothing here: the window has no default button, and
-    // only the close box and "Salir" leave it.
+    // A declaration file dropped on the window counts as one picked.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // Enter presses the focused button; otherwise Enter and Esc do nothing
+    // here: the window has no default button, and only the close box and
+    // "Salir" leave it.
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
@@ -40,6 +44,9 @@ class GeneradorView : public QDialog {
     void conectar();
     void generar();
     void mostrar_progreso(std::uint64_t hecho, std::uint64_t total);
+    void mostrar_etapa(Etapa etapa);
+    // Keeps the picker's folder in the user's settings for the next run.
+    void recordar_carpeta();
 
     Generador& logica_;
     QListWidget* ListDj_;
@@ -56,6 +63,8 @@ class GeneradorView : public QDialog {
     QLineEdit* prueba_;
     QProgressBar* progreso_;
     QLabel* estado_;
+    QString texto_etapa_;      // the stage shown beside the progress bar
+    bool trabajando_ = false;  // the button's job is running
 };
 
 }  // namespace orvex

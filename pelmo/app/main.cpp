@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
         return 0;
     QApplication app(argc, argv);
     QApplication::setWindowIcon(platform::icono_orvex());
+    platform::install_spanish_translations(app);
     const bool otra_copia = platform::another_copy_running();
     platform::QtPort port;
     auto programa = pelmo::Arrancar(platform::program_folder(), port, otra_copia);

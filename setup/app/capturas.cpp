@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/qt_port.hpp"
 #include "platform/screen_grab.hpp"
 #include "setup/instalacion.hpp"
 #include "setup/unidades.hpp"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     ::setenv("ORVEX_COMPONENTS", (unidad + "/components").c_str(), 1);
 
     QApplication app(argc, argv);
+    platform::install_spanish_translations(app);
     setup::Programa programa(carpeta_setup, setup::Lista_Unidades(), setup::Carpetas_Usuario());
     programa.iniciar();
     QTimer::singleShot(800, [&] {

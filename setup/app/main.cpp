@@ -24,6 +24,7 @@
 #include "platform/messages.hpp"
 #include "platform/opciones.hpp"
 #include "platform/paths.hpp"
+#include "platform/qt_port.hpp"
 #include "setup/instalacion.hpp"
 #include "setup/unidades.hpp"
 #include "vistas.hpp"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setWindowIcon(platform::icono_orvex());
+    platform::install_spanish_translations(app);
     setup::Programa programa(platform::program_folder(), setup::Lista_Unidades(),
                              setup::Carpetas_Usuario());
     programa.iniciar();

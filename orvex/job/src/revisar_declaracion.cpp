@@ -74,7 +74,10 @@ FinTrabajo Revisar_Declaracion(const Entorno& entorno, const Pedido& pedido,
                                  "Archivo con Errores", platform::Buttons::ok);
             if (revision.error_informe) Avisar_Informe_No_Escrito(entorno, revision);
             // This review's own findings, wherever they could be written.
-            Mostrar_Texto(entorno.port, revision.informe);
+            if (entorno.mostrar_informe)
+                entorno.mostrar_informe(revision.informe, revision.estado);
+            else
+                Mostrar_Texto(entorno.port, revision.informe);
             liberar_informe();
             return FinTrabajo::con_errores;
         case FinRevision::sin_errores:

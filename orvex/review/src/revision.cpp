@@ -180,6 +180,7 @@ ResultadoRevision Revision::correr(const Pedido& pedido) {
     }
     lector_.limitar_lineas(std::max(ancho + 1, kLineaMinima));
     lector_.cada_tanto = [this] { avisar_progreso(); };
+    if (entorno_.etapa) entorno_.etapa(Etapa::revision);
     if (entorno_.archivo_abierto) entorno_.archivo_abierto();
 
     // A file that holds nothing but a header line (or nothing at all).

@@ -177,6 +177,7 @@ FinZip Crear_Archivo_ZIP(const Entorno& entorno, std::string_view rut_Decla,
     const std::vector<std::string> argv{
         fs::absolute(platform::join(entorno.install, "7z")).string(), "a",
         fs::absolute(temporal).string(), fs::absolute(rutas.fuente).string()};
+    if (entorno.etapa) entorno.etapa(Etapa::compresion);
     const platform::RunResult run = platform::Ejecutar_y_Esperar(argv, entorno.pump, /*pause=*/true,
                                                                  /*quiet=*/true, /*tied=*/true);
     // A failed run leaves no archive at all: neither a partial one (an empty

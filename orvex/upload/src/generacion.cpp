@@ -475,6 +475,7 @@ FinGeneracion Generar_Archivo_Internet(const Entorno& entorno, const EstadoRevis
         if (!tomado) return fallo_archivo(entorno, gen, platform::RuntimeError::from(ec));
     }
 
+    if (entorno.etapa) entorno.etapa(Etapa::generacion);
     const std::string registro0 = Registro_Cero(estado);
     const fs::path destino = Ruta_Archivo_Internet(entorno.install, estado);
 

@@ -39,7 +39,10 @@ void Generador::CmbAnot_LostFocus() {
 std::string Generador::Elegir_Archivo() {
     platform::FilePick pick;
     pick.filter = "*.*";
-    pick.start_folder = install_;
+    std::error_code ec;
+    pick.start_folder = !carpeta_ultima.empty() && std::filesystem::is_directory(carpeta_ultima, ec)
+                            ? carpeta_ultima
+                            : install_;
     pick.validate_names = false;
     auto elegido = port_.pick_file(pick);
     return elegido ? elegido->string() : std::string();
@@ -47,10 +50,22 @@ std::string Generador::Elegir_Archivo() {
 
 void Generador::cmd_buscar_Click() {
     txt_archivo.clear();
-    txt_archivo = Elegir_Archivo();
+    Tomar_Archivo(Elegir_Archivo());
+}
+
+void Generador::Archivo_Soltado(const std::filesystem::path& archivo) {
+    if (!cmd_buscar_enabled || archivo.empty()) return;
+    Tomar_Archivo(archivo.string());
+}
+
+void Generador::Tomar_Archivo(const std::string& archivo) {
+    txt_archivo = archivo;
     // The note holds 8-bit text; a missing "registro" only skips it.
     Anotar_Archivo(install_, platform::utf8_to_cp1252(txt_archivo));
     Cmd_Generar_enabled = !txt_archivo.empty();
+    if (!txt_archivo.empty())
+        carpeta_ultima =
+            std::filesystem::path(std::string(platform::trim(txt_archivo))).parent_path();
 }
 
 void Generador::txt_archivo_KeyPress() {
@@ -83,14 +98,35 @@ void Generador::Cmd_Editar_Click() {
 }
 
 FinTrabajo Generador::Cmd_Generar_Click() {
-    Entorno entorno{install_, port_, pump, progreso, [this] { prueba = " ok"; }, estado};
+    Entorno entorno{install_, port_, pump, progreso, [this] { prueba = " ok"; }, estado, etapa};
     const std::string entrada = ListDj_indice >= 0 ? ListDj[ListDj_indice] : std::string();
     const std::string ano = CmbAnot_indice >= 0 ? CmbAnot[CmbAnot_indice] : std::string();
     // The form number leads the list entry; the tax year leads the combo text.
     const Pedido pedido{std::string(numero_de_formulario(entrada)),
                         std::string(platform::mid(ano, 1, 4)),
                         std::filesystem::path(std::string(platform::trim(txt_archivo)))};
-    const FinTrabajo fin = Revisar_Declaracion(entorno, pedido);
+    // The viewer gets the findings as the review wrote them, with their fields.
+    std::vector<Hallazgo> hallazgos;
+    std::function<void(const Hallazgo&)> al_anotar;
+    if (mostrar_informe) {
+        al_anotar = [&hallazgos](const Hallazgo& h) { hallazgos.push_back(h); };
+        entorno.mostrar_informe = [&](const std::filesystem::path& informe,
+                                      const EstadoRevision& estado) {
+            DatosInforme datos;
+            datos.informe = informe;
+            datos.install = install_;
+            datos.formulario = estado.formulario;
+            datos.ano = estado.periodo.empty() ? estado.ano_combo : estado.periodo;
+            datos.rut = estado.declarante.rut;
+            datos.dv = estado.declarante.dv;
+            datos.declaracion = estado.archivo;
+            datos.leido = estado.leido;
+            datos.hallazgos = std::move(hallazgos);
+            mostrar_informe(std::move(datos));
+            return true;
+        };
+    }
+    const FinTrabajo fin = Revisar_Declaracion(entorno, pedido, al_anotar);
     if (fin == FinTrabajo::sin_archivo) Avisar_Sin_Archivo(port_);
     return fin;
 }

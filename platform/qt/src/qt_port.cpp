@@ -1,16 +1,22 @@
 #include "platform/qt_port.hpp"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -88,6 +94,53 @@ Answer answer_of(int button) {
 
 }  // namespace
 
+bool install_spanish_translations(QApplication& app) {
+    // The translators live as long as the program.
+    static QTranslator qt_texts;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!qt_texts.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       folder))
+        return false;
+    app.installTranslator(&qt_texts);
+    return true;
+}
+
+void name_buttons(QMessageBox& box) {
+    static const std::pair<QMessageBox::StandardButton, const char*> kNames[] = {
+        {QMessageBox::Ok, "Aceptar"},    {QMessageBox::Cancel, "Cancelar"},
+        {QMessageBox::Yes, "Sí"},        {QMessageBox::No, "No"},
+        {QMessageBox::Abort, "Anular"},  {QMessageBox::Retry, "Reintentar"},
+        {QMessageBox::Ignore, "Omitir"}, {QMessageBox::Close, "Cerrar"},
+    };
+    for (const auto& [which, name] : kNames)
+        if (QAbstractButton* b = box.button(which)) b->setText(QString::fromUtf8(name));
+}
+
+void fit_to_screen(QWidget& window) {
+    QScreen* screen = window.screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The frame adds the title bar and borders once the window is shown;
+    // before that, leave room for a usual title bar.
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    int extra_w = frame.width() - inner.width();
+    int extra_h = frame.height() - inner.height();
+    if (!window.isVisible() || (extra_w == 0 && extra_h == 0)) {
+        extra_w = 2 * 4;
+        extra_h = 30 + 4;
+    }
+    const QSize largest(area.width() - extra_w, area.height() - extra_h);
+    QSize size = window.size().boundedTo(largest).expandedTo(window.minimumSize());
+    if (size != window.size()) window.resize(size);
+    // Back inside the area, keeping the top-left corner where it fits.
+    QPoint corner = window.pos();
+    const int full_w = size.width() + extra_w, full_h = size.height() + extra_h;
+    corner.setX(std::max(area.left(), std::min(corner.x(), area.right() + 1 - full_w)));
+    corner.setY(std::max(area.top(), std::min(corner.y(), area.bottom() + 1 - full_h)));
+    if (corner != window.pos()) window.move(corner);
+}
+
 Answer QtPort::message(const std::string& text, const std::string& title, Buttons buttons,
                        Icon icon) {
     // A carriage return in a message starts a new line.
@@ -95,6 +148,7 @@ Answer QtPort::message(const std::string& text, const std::string& title, Button
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
     QMessageBox box(standard_icon(icon), qt_text(title), body, standard_buttons(buttons), parent_);
     box.setObjectName(QStringLiteral("mensaje"));
+    name_buttons(box);
     int chosen = box.exec();
     // Closing the box without a button answers as its escape button would.
     if (chosen == 0 || chosen == -1) return buttons == Buttons::ok ? Answer::ok : Answer::cancel;
@@ -146,6 +200,7 @@ bool show_text_viewer(QWidget* parent, const std::filesystem::path& file) {
     layout->addWidget(buttons);
     const int columns = 100;
     dialog.resize(text->fontMetrics().horizontalAdvance(QChar('M')) * columns + 60, 560);
+    fit_to_screen(dialog);
     dialog.exec();
     return true;
 }

@@ -5,11 +5,18 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTableView>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdlib>
 
@@ -17,9 +24,11 @@
 #include "arranque.hpp"
 #include "generador_view.hpp"
 #include "orvex/generador.hpp"
+#include "pantallas.hpp"
 #include "platform/qt_port.hpp"
 #include "scripted_port.hpp"
 #include "test_env.hpp"
+#include "visor_informe_view.hpp"
 
 namespace fs = std::filesystem;
 using testsupport::ScriptedPort;
@@ -87,12 +96,14 @@ TEST(GeneradorQt, LoadsTheDemoCatalogueAndFollowsTheStateTable) {
 }
 
 // No button is a default button: Enter in the path box or a list presses
-// nothing (the typed path stays, no picker opens), and Esc does not close the
-// window. With nothing chosen, the first Down chooses the first form.
-TEST(GeneradorQt, EnterAndEscDoNothingAndDownChoosesTheFirstForm) {
+// nothing (the typed path stays, no picker opens), Enter on a button presses
+// that button, and Esc does not close the window. With nothing chosen, the
+// first Down chooses the first form.
+TEST(GeneradorQt, EnterPressesOnlyTheFocusedButtonAndDownChoosesTheFirstForm) {
+    Instalacion demo;  // picking writes its note into the install folder
     ScriptedPort port;
     port.picks.push_back(std::filesystem::path("/elegido/por/el/selector.txt"));
-    orvex::Generador logica(source_dir() / "demo/Orvex18", port);
+    orvex::Generador logica(demo.install, port);
     orvex::GeneradorView ventana(logica);
     logica.Load();
     ventana.refrescar();
@@ -124,6 +135,51 @@ TEST(GeneradorQt, EnterAndEscDoNothingAndDownChoosesTheFirstForm) {
     EXPECT_EQ(caja->text(), QStringLiteral("/tmp/escrito.txt"));
     EXPECT_TRUE(ventana.isVisible());
     EXPECT_EQ(ventana.result(), 0);
+
+    // Enter on the focused button presses it, as Space does; Esc there
+    // still does nothing.
+    for (int k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(k);
+        port.calls.clear();
+        port.picks = {fs::path("/elegido/por/el/selector.txt")};
+        auto* explorar = hijo<QPushButton>(ventana, "cmd_buscar");
+        explorar->setFocus();
+        tecla(explorar, k);
+        QApplication::processEvents();
+        ASSERT_EQ(port.calls.size(), 1u);
+        EXPECT_EQ(port.calls[0].kind, ScriptedPort::Call::Kind::pick_file);
+        EXPECT_EQ(caja->text(), QStringLiteral("/elegido/por/el/selector.txt"));
+        tecla(explorar, Qt::Key_Escape);
+        EXPECT_TRUE(ventana.isVisible());
+    }
+}
+
+// Tab follows the order in which the controls read, and every button has a
+// mnemonic.
+TEST(GeneradorQt, TabFollowsTheReadingOrderAndButtonsHaveMnemonics) {
+    ScriptedPort port;
+    orvex::Generador logica(source_dir() / "demo/Orvex18", port);
+    orvex::GeneradorView ventana(logica);
+    logica.Load();
+    ventana.refrescar();
+    QStringList orden;
+    QWidget* w = hijo<QWidget>(ventana, "ListDj");
+    do {
+        if (w->focusPolicy() & Qt::TabFocus) orden << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w && w->objectName() != QStringLiteral("ListDj"));
+    EXPECT_EQ(orden,
+              QStringList({"ListDj", "CmbAnot", "txt_archivo", "cmd_buscar", "Cmd_Generar",
+                           "Opt_FmtReg", "Opt_SetVal", "Opt_InstGral", "Cmd_Editar", "CmdSalir"}));
+    QList<QChar> letras;
+    for (auto* b : ventana.findChildren<QPushButton*>()) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        const auto i = b->text().indexOf(QChar('&'));
+        ASSERT_GE(i, 0);
+        const QChar letra = b->text().at(i + 1).toLower();
+        EXPECT_FALSE(letras.contains(letra));
+        letras << letra;
+    }
 }
 
 TEST(GeneradorQt, ReviewsTheDemoSamplesFromTheWindow) {
@@ -139,17 +195,66 @@ TEST(GeneradorQt, ReviewsTheDemoSamplesFromTheWindow) {
     ASSERT_EQ(entradas.size(), 1);
     lista->setCurrentItem(entradas[0]);
 
-    // The faulty sample: the message, then the report in the viewer.
+    // Each stage as the window shows it: its text, and whether the bar
+    // counts (a percentage) or only shows that work goes on.
+    auto* barra = hijo<QProgressBar>(ventana, "progreso");
+    auto* estado = hijo<QLabel>(ventana, "estado");
+    std::vector<std::pair<QString, bool>> etapas;
+    auto mostrar = logica.etapa;
+    // A file dropped while the job runs is refused.
+    QMimeData otro;
+    otro.setUrls({QUrl::fromLocalFile(QStringLiteral("/otro/archivo.txt"))});
+    logica.etapa = [&](orvex::Etapa e) {
+        mostrar(e);
+        etapas.emplace_back(estado->text(), barra->maximum() > 0 && barra->isTextVisible());
+        EXPECT_FALSE(barra->isHidden());
+        QDropEvent suelta(QPointF(10, 10), Qt::CopyAction, &otro, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&ventana, &suelta);
+        EXPECT_FALSE(suelta.isAccepted());
+        EXPECT_NE(logica.txt_archivo, "/otro/archivo.txt");
+    };
+
+    // The faulty sample: the message, then the report in the viewer, which
+    // opens on the first finding: its field, and its line with the field's
+    // span marked.
     port.picks = {source_dir() / "demo/samples/F1879_con_errores.txt"};
     hijo<QPushButton>(ventana, "cmd_buscar")->click();
     auto* generar = hijo<QPushButton>(ventana, "Cmd_Generar");
     ASSERT_TRUE(generar->isEnabled());
+    QString resumen, primera, titulo, marcado;
+    int filas = 0;
+    // The review lets events run, so the viewer is looked for until it is up.
+    QTimer espera;
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+        auto* visor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!visor || visor->objectName() != QStringLiteral("visor_informe")) return;
+        espera.stop();
+        resumen = hijo<QLabel>(*visor, "resumen")->text();
+        auto* tabla = hijo<QTableView>(*visor, "hallazgos");
+        filas = tabla->model()->rowCount();
+        primera = tabla->model()->index(0, 0).data().toString();
+        titulo = hijo<QLabel>(*visor, "titulo_linea")->text();
+        auto marcas = hijo<QPlainTextEdit>(*visor, "linea")->extraSelections();
+        if (!marcas.isEmpty()) marcado = marcas.back().cursor.selectedText();
+        visor->accept();
+    });
+    espera.start(10);
     generar->click();
-    ASSERT_GE(port.calls.size(), 3u);
+    ASSERT_GE(port.calls.size(), 2u);
     EXPECT_EQ(port.calls[1].title, "Archivo con Errores");
-    EXPECT_EQ(port.calls[2].kind, ScriptedPort::Call::Kind::show_text_file);
-    EXPECT_NE(port.calls[2].shown.find("TIPO DE PRESENTACION NO CORRESPONDE"), std::string::npos);
+    EXPECT_EQ(port.calls.size(), 2u);  // the viewer, not the port's text file
+    EXPECT_EQ(resumen.toStdString(),
+              "Declaración: " + (source_dir() / "demo/samples/F1879_con_errores.txt").string() +
+                  "    Formulario: 1879    Año: 2018    RUT: 12345678-5    4 errores");
+    EXPECT_EQ(filas, 4);
+    EXPECT_TRUE(primera.contains(QStringLiteral("TIPO DE PRESENTACION NO CORRESPONDE")));
+    EXPECT_TRUE(titulo.startsWith(QStringLiteral("Línea 1 de la declaración, campo 2 COD.")))
+        << titulo.toStdString();
+    EXPECT_EQ(marcado, QStringLiteral("P"));
     EXPECT_EQ(logica.prueba, " ok");
+    EXPECT_EQ(etapas, (std::vector<std::pair<QString, bool>>{{"Revisando…", true}}));
+    EXPECT_TRUE(barra->isHidden());  // over once the report has been shown
+    etapas.clear();
 
     // The clean sample: no errors, upload file, stamp, archive, success message.
     port.calls.clear();
@@ -164,6 +269,38 @@ TEST(GeneradorQt, ReviewsTheDemoSamplesFromTheWindow) {
         mensajes.back().text.find("Se ha Generado el archivo Internet para el Formulario 1879"),
         std::string::npos);
     EXPECT_TRUE(fs::exists(demo.drive / "GEN_2018/zip/12345678.zip"));
+    EXPECT_EQ(etapas,
+              (std::vector<std::pair<QString, bool>>{
+                  {"Revisando…", true}, {"Generando archivo…", true}, {"Comprimiendo…", false}}));
+}
+
+// A file dropped on the window is taken as a picked one, and the picker's
+// folder is kept in the user's settings for the next window.
+TEST(GeneradorQt, ADroppedFileCountsAsPicked) {
+    TempFolder t;
+    const fs::path archivo = t.write("datos/dj.txt", "1");
+    Instalacion demo;  // picking writes its note into the install folder
+    ScriptedPort port;
+    orvex::Generador logica(demo.install, port);
+    orvex::GeneradorView ventana(logica);
+    logica.Load();
+    ventana.refrescar();
+    hijo<QListWidget>(ventana, "ListDj")->setCurrentRow(0);
+
+    QMimeData datos;
+    datos.setUrls({QUrl::fromLocalFile(QString::fromStdString(archivo.string()))});
+    QDragEnterEvent entra(QPoint(10, 10), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&ventana, &entra);
+    EXPECT_TRUE(entra.isAccepted());
+    QDropEvent suelta(QPointF(10, 10), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&ventana, &suelta);
+    EXPECT_EQ(hijo<QLineEdit>(ventana, "txt_archivo")->text().toStdString(), archivo.string());
+    EXPECT_TRUE(hijo<QPushButton>(ventana, "Cmd_Generar")->isEnabled());
+    EXPECT_TRUE(port.calls.empty());  // no picker was opened
+
+    orvex::Generador otra(demo.install, port);
+    orvex::GeneradorView siguiente(otra);
+    EXPECT_EQ(otra.carpeta_ultima, archivo.parent_path());
 }
 
 TEST(GeneradorQt, SecondCopyIsToldOnlyAfterItsWindowIsClosed) {
@@ -207,6 +344,76 @@ TEST(GeneradorQt, SecondCopyIsToldOnlyAfterItsWindowIsClosed) {
     }
 }
 
+// On a laptop's 1366 x 768 screen and on a 1920 x 1080 screen at 150%, the
+// frame and the generator window lie whole inside the screen's available
+// area, and the generator window inside the frame.
+TEST(GeneradorQt, FrameAndWindowFitSmallScreens) {
+    TempFolder t;
+    const auto pantallas = QGuiApplication::screens();
+    ASSERT_EQ(pantallas.size(), 3);
+    for (QScreen* pantalla : {pantallas[1], pantallas[2]}) {
+        SCOPED_TRACE(pantalla->name().toStdString());
+        ScriptedPort port;
+        orvex::Marco marco;
+        marco.setScreen(pantalla);
+        const QRect area = pantalla->availableGeometry();
+        QRect ventana, minima;
+        orvex::Arrancar(marco, source_dir() / "demo/Orvex18", port, false,
+                        [&](orvex::GeneradorView& v, orvex::Generador&) {
+                            ventana = v.frameGeometry();
+                            minima = QRect(v.pos(), v.minimumSizeHint());
+                            v.reject();
+                        });
+        EXPECT_TRUE(area.contains(marco.frameGeometry()));
+        EXPECT_EQ(marco.pos(), area.topLeft());
+        EXPECT_TRUE(area.contains(ventana)) << ventana.width() << "x" << ventana.height();
+        EXPECT_TRUE(marco.frameGeometry().contains(ventana));
+        EXPECT_LE(minima.height(), ventana.height());
+        EXPECT_LE(minima.width(), ventana.width());
+    }
+}
+
+// A report alone (no declaration, no findings known) shows its lines; Ctrl+F
+// opens the search, Enter goes to the next row holding the text, F3 on.
+TEST(GeneradorQt, ReportViewerAloneShowsTheTextAndSearches) {
+    TempFolder t;
+    orvex::DatosInforme datos;
+    datos.informe = t.write("errores.txt", std::string(orvex::kEncabezadoInforme) +
+                                               "\r\n1       1  M  P  TIPO\r\n"
+                                               "8       3  1  2  Folio Declaraci\xF3n\r\n"
+                                               "9       3  1  2  FOLIO OTRA VEZ\r\n");
+    orvex::VisorInforme visor;
+    std::error_code ec;
+    ASSERT_TRUE(visor.abrir(datos, ec));
+    orvex::VisorInformeView vista(visor);
+    vista.show();
+    QApplication::processEvents();
+    auto* tabla = hijo<QTableView>(vista, "hallazgos");
+    ASSERT_EQ(tabla->model()->rowCount(), 3);
+    EXPECT_EQ(tabla->model()->index(1, 0).data().toString(),
+              QStringLiteral("8       3  1  2  Folio Declaración"));
+    EXPECT_EQ(tabla->currentIndex().row(), 0);
+    EXPECT_EQ(hijo<QLabel>(vista, "titulo_linea")->text(),
+              QStringLiteral("Sólo se conoce el texto del informe."));
+    EXPECT_TRUE(hijo<QPlainTextEdit>(vista, "linea")->isHidden());
+
+    auto* buscar = hijo<QLineEdit>(vista, "buscar");
+    EXPECT_FALSE(buscar->isVisible());
+    for (QShortcut* s : vista.findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(QKeySequence::Find)) emit s->activated();
+    EXPECT_TRUE(buscar->isVisible());
+    buscar->setText(QStringLiteral("folio"));
+    tecla(buscar, Qt::Key_Return);
+    EXPECT_EQ(tabla->currentIndex().row(), 1);
+    for (QShortcut* s : vista.findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(QKeySequence::FindNext)) emit s->activated();
+    EXPECT_EQ(tabla->currentIndex().row(), 2);
+    buscar->setText(QStringLiteral("nada de esto"));
+    tecla(buscar, Qt::Key_Return);
+    EXPECT_EQ(tabla->currentIndex().row(), 2);
+    EXPECT_FALSE(hijo<QLabel>(vista, "sin_hallazgo")->text().isEmpty());
+}
+
 TEST(GeneradorQt, ViewerShowsTheWindows1252FileInAFixedFont) {
     TempFolder t;
     auto p = t.write("errores.txt", "NUM.LINEA\r\n1       A\xD1O TRIBUTARIO NO CORRESPONDE\r\n");
@@ -218,7 +425,10 @@ TEST(GeneradorQt, ViewerShowsTheWindows1252FileInAFixedFont) {
             titulo = w->windowTitle();
             auto* edit = w->findChild<QPlainTextEdit*>(QStringLiteral("texto"));
             texto = edit->toPlainText();
-            fijo = QFontInfo(edit->font()).fixedPitch();
+            // Monospaced fonts may not call themselves fixed-pitch (Noto Sans
+            // Mono does not): the widths tell.
+            const QFontMetrics m(edit->font());
+            fijo = m.horizontalAdvance(QChar('i')) == m.horizontalAdvance(QChar('W'));
             static_cast<QDialog*>(w)->accept();
         }
     });
@@ -230,8 +440,13 @@ TEST(GeneradorQt, ViewerShowsTheWindows1252FileInAFixedFont) {
 }
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A desktop screen that holds the whole frame (the first, where windows
+    // open), a laptop's, and a 1920 x 1080 one at 150%.
+    testsupport::PantallasVirtuales pantallas({{1920, 1080}, {1366, 768}, {1280, 720, 1.5}});
     testsupport::set_test_environment();
+    // The user's settings go to a throw-away folder.
+    TempFolder ajustes;
+    ::setenv("XDG_CONFIG_HOME", ajustes.path().c_str(), 1);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -65,6 +65,37 @@ TEST(GeneradorLogica, PickingAFileEnablesTheReviewAndNotesIt) {
     EXPECT_EQ(testsupport::read_file(v.t / "registro/GenDj.Tmp"), "FORM=\r\n");
 }
 
+// The picker opens where the last declaration was picked (or dropped), and in
+// the install folder while that folder is unknown or gone. A dropped file is
+// taken as a picked one, once a form has been chosen.
+TEST(GeneradorLogica, PickerRemembersItsFolderAndDroppedFilesCountAsPicked) {
+    Ventana v;
+    v.g.Archivo_Soltado(v.t / "antes.txt");  // no form chosen: nothing happens
+    EXPECT_EQ(v.g.txt_archivo, "");
+    EXPECT_FALSE(std::filesystem::exists(v.t / "registro/GenDj.Tmp"));
+
+    v.g.ListDj_Click(0);
+    const auto datos = v.t / "datos de ana";
+    std::filesystem::create_directory(datos);
+    v.port.picks = {datos / "dj1879.txt"};
+    v.g.cmd_buscar_Click();
+    EXPECT_EQ(v.g.carpeta_ultima, datos);
+    v.g.cmd_buscar_Click();  // cancelled: the folder stays known
+    ASSERT_EQ(v.port.calls.size(), 2u);
+    EXPECT_EQ(v.port.calls[1].text, datos.string());
+
+    const auto otra = v.t / "otra";
+    std::filesystem::create_directory(otra);
+    v.g.Archivo_Soltado(otra / "soltado.txt");
+    EXPECT_EQ(v.g.txt_archivo, (otra / "soltado.txt").string());
+    EXPECT_TRUE(v.g.Cmd_Generar_enabled);
+    EXPECT_EQ(testsupport::read_file(v.t / "registro/GenDj.Tmp"),
+              "FORM=" + (otra / "soltado.txt").string() + "\r\n");
+    std::filesystem::remove(otra);
+    v.g.cmd_buscar_Click();
+    EXPECT_EQ(v.port.calls.back().text, v.t.path().string());  // gone: the install folder
+}
+
 TEST(GeneradorLogica, TypingNeverEnablesTheReviewButEmptyingDisablesIt) {
     Ventana v;
     v.g.ListDj_Click(0);

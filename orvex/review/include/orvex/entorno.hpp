@@ -18,6 +18,15 @@
 
 namespace orvex {
 
+// The stages of the button's long work, in their order.
+enum class Etapa {
+    revision,    // reading the declaration (progress in bytes)
+    generacion,  // copying and stamping the upload file (progress in bytes)
+    compresion,  // 7-Zip packing the upload file (no progress known)
+};
+
+struct EstadoRevision;
+
 struct Entorno {
     std::filesystem::path install;  // the install folder
     platform::MessagePort& port;
@@ -29,6 +38,12 @@ struct Entorno {
     // A status line for waits the user should know about (another run holding
     // the output folder, say); empty text when the wait is over. May be empty.
     std::function<void(const std::string&)> estado;
+    // Called as each stage of the long work begins. May be empty.
+    std::function<void(Etapa)> etapa = {};
+    // Shows the report of a review with errors, knowing what the review read;
+    // when empty, the report is shown as a text file through the port.
+    std::function<bool(const std::filesystem::path& informe, const EstadoRevision& estado)>
+        mostrar_informe = {};
 };
 
 // The declaration file as the review opened and read it. The build copies from

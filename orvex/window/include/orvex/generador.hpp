@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orvex/revisar_declaracion.hpp"
+#include "orvex/visor_informe.hpp"
 #include "platform/messages.hpp"
 
 namespace orvex {
@@ -26,6 +27,9 @@ class Generador {
     void CmbAnot_Click(int indice);
     void CmbAnot_LostFocus();
     void cmd_buscar_Click();
+    // A file dropped on the window: taken as if "&Explorar" had picked it.
+    // Ignored while "&Explorar" is disabled (no form chosen yet).
+    void Archivo_Soltado(const std::filesystem::path& archivo);
     // The user typed a key; the text is the box's text before the key takes effect.
     void txt_archivo_KeyPress();
     // The box's text changed (typing, pasting, or set by the view).
@@ -48,6 +52,17 @@ class Generador {
     // A status line for waits (another run holding the output folder); empty
     // text when the wait is over.
     std::function<void(const std::string&)> estado;
+    // The stage the long work has reached (review, build, packing).
+    std::function<void(Etapa)> etapa;
+    // Shows the report of a review with errors with the findings and what the
+    // review read (the report viewer). When empty, the report is shown as a
+    // text file through the port.
+    std::function<void(DatosInforme)> mostrar_informe;
+
+    // Where the file picker opens: the folder of the last declaration picked
+    // (the view keeps it in the user's settings); the install folder while
+    // there is none or it no longer exists.
+    std::filesystem::path carpeta_ultima;
 
     // Controls' state. Texts of the lists are Windows-1252 as read from the
     // catalogue; the other texts are UTF-8.
@@ -66,6 +81,9 @@ class Generador {
     bool salir = false;  // "Salir" was pressed: the program ends at once
 
   private:
+    // A file picked or dropped: shown, noted, and the review enabled.
+    void Tomar_Archivo(const std::string& archivo);
+
     std::filesystem::path install_;
     platform::MessagePort& port_;
 };

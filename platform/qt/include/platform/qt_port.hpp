@@ -5,6 +5,8 @@
 
 #include "platform/messages.hpp"
 
+class QApplication;
+class QMessageBox;
 class QWidget;
 
 namespace platform {
@@ -29,6 +31,22 @@ class QtPort final : public MessagePort {
   private:
     QWidget* parent_;
 };
+
+// Loads Qt's own Spanish texts (file dialog, context menus, standard
+// buttons) from the system's Qt translations. False when they are not
+// installed; the programs then run with Qt's English texts, and the message
+// boxes still name their buttons in Spanish (see name_buttons).
+bool install_spanish_translations(QApplication& app);
+
+// Gives a message box's standard buttons their Spanish names ("Aceptar",
+// "Cancelar", "Sí", "No", ...), whatever translations are loaded.
+void name_buttons(QMessageBox& box);
+
+// Sizes and places a top-level window so that its frame lies inside the
+// available area of its screen: a window larger than that area is shrunk to
+// it (never below its minimum size), and one that would run off an edge is
+// moved back in. A window that fits is left as it is.
+void fit_to_screen(QWidget& window);
 
 // The text viewer: a modal, read-only window with a fixed-pitch font showing
 // an 8-bit Windows-1252 file, with the file's name in its title. Returns when
