@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
         if (argc == 3 && opcion == "--quitar" && argv[2][0] != '\0') {
             QApplication app(argc, argv);
             QApplication::setWindowIcon(platform::icono_orvex());
+            platform::install_spanish_translations(app);
             return quitar_con_ventanas(argv[2]);
         }
         std::cerr << kAyuda;
