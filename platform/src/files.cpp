@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,6 +42,45 @@ TempFile create_temp_beside(const std::filesystem::path& target, std::error_code
     ec = last_error();
     t.path.clear();
     return t;
+}
+
+int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code& ec) {
+    int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    switch (how) {
+        case SharedOpen::read:
+            flags |= O_RDONLY;
+            break;
+        case SharedOpen::append:
+            flags |= O_WRONLY | O_APPEND;
+            break;
+        case SharedOpen::read_write:
+            flags |= O_RDWR;
+            break;
+    }
+    const int fd = ::open(p.c_str(), flags);
+    if (fd < 0) {
+        ec = last_error();
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ec = last_error();
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return -1;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        ec = last_error();
+        ::close(fd);
+        return -1;
+    }
+    ec.clear();
+    return fd;
 }
 
 bool replace_file(const std::filesystem::path& temp, const std::filesystem::path& target,

@@ -81,3 +81,44 @@ TEST(Files, FolderLockWaitsForAnotherHolder) {
     EXPECT_FALSE(missing.acquire(t / "none", {}, {}, ec));
     EXPECT_FALSE(missing.held());
 }
+
+// A file in a shared folder opens only when it is a regular file reached
+// without a link at its last component; a FIFO there neither blocks the open
+// nor a later read (the descriptor is back in blocking mode for plain files).
+TEST(Files, SharedOpenTakesOnlyRegularFiles) {
+    TempFolder t;
+    const fs::path plain = t.write("plain.txt", "abc");
+    const fs::path fifo = t / "fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path link = t / "link.txt";
+    fs::create_symlink(plain, link);
+    fs::create_directory(t / "dir.txt");
+    struct Case {
+        fs::path path;
+        platform::SharedOpen how;
+        std::errc error;  // {} when the open succeeds
+    };
+    const Case cases[] = {
+        {plain, platform::SharedOpen::read, {}},
+        {plain, platform::SharedOpen::append, {}},
+        {fifo, platform::SharedOpen::read, std::errc::invalid_argument},
+        {link, platform::SharedOpen::read, std::errc::too_many_symbolic_link_levels},
+        {link, platform::SharedOpen::append, std::errc::too_many_symbolic_link_levels},
+        {t / "dir.txt", platform::SharedOpen::read, std::errc::invalid_argument},
+        {t / "missing.txt", platform::SharedOpen::append, std::errc::no_such_file_or_directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        std::error_code ec;
+        const int fd = platform::open_shared(c.path, c.how, ec);
+        if (c.error == std::errc{}) {
+            ASSERT_GE(fd, 0) << ec.message();
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+            ::close(fd);
+        } else {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(ec, std::make_error_code(c.error));
+        }
+    }
+}

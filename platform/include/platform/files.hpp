@@ -24,6 +24,17 @@ struct TempFile {
 // permissions of a new file (0666 less the umask). fd -1 and `ec` on failure.
 TempFile create_temp_beside(const std::filesystem::path& target, std::error_code& ec);
 
+// How a file in a folder users share is opened.
+enum class SharedOpen { read, append, read_write };
+
+// Opens a file in a folder others may write to: a link at the last component
+// is not followed, the open never waits (a FIFO or device planted there would
+// block a reader or writer forever), and only a regular file is accepted (ELOOP
+// for a link, EINVAL for anything else that is not a regular file). The
+// descriptor is returned in blocking mode, close-on-exec; -1 and `ec` on
+// failure. `append` and `read_write` never create the file.
+int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code& ec);
+
 // Renames `temp` to `target` in one step. False with `ec` when it cannot; the
 // temporary file is then left for the caller to remove.
 bool replace_file(const std::filesystem::path& temp, const std::filesystem::path& target,
