@@ -7,6 +7,7 @@
 #include <optional>
 #include <regex>
 
+#include "../support/file_size_limit.hpp"
 #include "pelmo/editor.hpp"
 #include "platform/text.hpp"
 #include "prueba.hpp"
@@ -380,7 +381,8 @@ TEST_F(Validacion, SavingWritesTheDataFileTheRegistryAndAdvancesTheSequence) {
     ASSERT_TRUE(e.Grabar());
     EXPECT_EQ(archivo("Forms/1832/76543210.seq"), "05\r\n");
     EXPECT_EQ(e.encabezado.secuencia, "05");
-    EXPECT_FALSE(fs::exists(i_.install / "Forms/1832/76543210.seq.nuevo"));
+    for (const auto& f : fs::directory_iterator(i_.install / "Forms/1832"))
+        EXPECT_NE(f.path().filename().string()[0], '.') << f.path();  // no temporary left
 
     // A new start shows the saved lines, the empty cell empty.
     e_.reset();
@@ -427,18 +429,20 @@ TEST_F(Validacion, AFailedSaveNamesTheFileAndLeavesTheOthersWhole) {
     EXPECT_NE(archivo("Forms/1832/76543210.Rut").find("ULT_VAL="), std::string::npos);
     EXPECT_FALSE(fs::exists(i_.install / "Forms/1832/76543210.seq"));
 
-    // The sequence file cannot be replaced: it keeps its old line, and so
-    // does the editor.
+    // A read-only sequence file is refused as a read-only data file is: it
+    // keeps its old line and its mode, and so does the editor; the message
+    // names the reason.
     fs::remove(registro);
     i_.escribir("registro/76543210.Rut", registro_antes);
-    i_.escribir("Forms/1832/76543210.seq", "03\r\n");
-    fs::create_directory(i_.install / "Forms/1832/76543210.seq.nuevo");
+    const fs::path seq = i_.escribir("Forms/1832/76543210.seq", "03\r\n");
+    fs::permissions(seq, fs::perms::owner_read | fs::perms::group_read);
     port_.calls.clear();
     EXPECT_FALSE(e.Grabar());
     ASSERT_EQ(port_.messages().size(), 1u);
-    EXPECT_NE(port_.messages()[0].text.find("76543210.seq"), std::string::npos)
-        << port_.messages()[0].text;
+    EXPECT_EQ(port_.messages()[0].text,
+              "No se grabó el archivo " + seq.string() + ": Permiso denegado");
     EXPECT_EQ(archivo("Forms/1832/76543210.seq"), "03\r\n");
+    EXPECT_EQ(fs::status(seq).permissions(), fs::perms::owner_read | fs::perms::group_read);
     EXPECT_EQ(e.encabezado.secuencia, "03");
     EXPECT_FALSE(pantalla_.puntero_ocupado);
 }
@@ -470,6 +474,137 @@ TEST_F(Validacion, ClearingEmptiesTheGridAndKeepsTheRestAndTheDataFile) {
     EXPECT_EQ(tot1, "5.000");
     EXPECT_EQ(archivo("Forms/1832/76543210.Rut"), datos);
     EXPECT_TRUE(port_.calls.empty()) << port_.calls[0].text;
+}
+
+// Counts of lines that the "ITEM" keys do not bear out are cut to the last
+// line whose keys are present: the start-up writes no blank records past it
+// (a file-size limit stops the old endless rebuild, which then fails).
+TEST_F(Validacion, TheRebuildIsBoundByTheItemKeysPresent) {
+    const std::string una_linea = "ITEM1=5&ITEM2=11111111&ITEM3=1&ITEM4=1&ITEM5=1000&";
+    const struct {
+        std::string cuentas;
+        int lineas;
+    } casos[] = {
+        {"MAX_ROWS=2000000000&MAX_COLS=7&", 1},
+        {"MAX_ROWS=1&MAX_COLS=9223372036854775807&", 1},
+        {"MAX_ROWS=9223372036854775807&MAX_COLS=9223372036854775807&", 1},
+        {"MAX_ROWS=3&MAX_COLS=7&", 1},
+        {"MAX_ROWS=0&MAX_COLS=7&", 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cuentas);
+        e_.reset();
+        port_.calls.clear();
+        testsupport::FileSizeLimit limite(1 << 20);
+        Editor& e = arrancar("RUT=76543210&DV=K&" + c.cuentas + una_linea);
+        EXPECT_EQ(e.informados.FILAS_DE_DATOS(), c.lineas);
+        EXPECT_EQ(e.informados.Cajas[1].texto, c.lineas ? "11.111.111" : "");
+    }
+}
+
+// A rebuild that fails (a full disk) leaves the old grid file whole and no
+// temporary beside it, and "&Grabar" then refuses, saying why: the saved
+// declaration keeps its lines.
+TEST_F(Validacion, AFailedRebuildKeepsTheOldGridAndRefusesToSave) {
+    Editor& e = arrancar(lineas(20));
+    const std::string datos = archivo("Forms/1832/76543210.Rut");
+    const fs::path dmp = i_.install / "Forms/1832/76543210.DMP";
+    const std::string una(read_file(dmp).substr(0, 133));
+    i_.escribir("Forms/1832/76543210.DMP", una);  // a grid left by an earlier run
+    {
+        testsupport::FileSizeLimit lleno(10 * 133);
+        e.CargaItems();
+    }
+    ASSERT_EQ(port_.messages().size(), 1u);
+    EXPECT_EQ(port_.messages()[0].text, "H0003 :61 :Disco lleno");
+    EXPECT_EQ(read_file(dmp), una);
+    for (const auto& f : fs::directory_iterator(dmp.parent_path()))
+        EXPECT_NE(f.path().filename().string()[0], '.') << f.path();
+    e.informados.CargaGrilla();
+    port_.calls.clear();
+    EXPECT_FALSE(e.Grabar());
+    ASSERT_EQ(port_.messages().size(), 1u);
+    EXPECT_EQ(port_.messages()[0].text,
+              "No se grabó el archivo " + (i_.install / "Forms/1832/76543210.Rut").string() +
+                  ": las líneas guardadas no se pudieron cargar en la grilla (61 Disco lleno)");
+    EXPECT_EQ(archivo("Forms/1832/76543210.Rut"), datos);
+}
+
+// A grid line that cannot be written whole is told once and kept in memory:
+// it shows when paged back to, is written with the next write that succeeds,
+// and keeps "&Grabar" from saving until then. A record torn by an earlier
+// failure gives no NUL to any key.
+TEST_F(Validacion, AGridWriteThatFailsIsToldOnceAndWrittenAgain) {
+    Editor& e = arrancar();
+    Informados& g = e.informados;
+    const fs::path dmp = i_.install / "Forms/1832/76543210.DMP";
+    const std::string datos = archivo("Forms/1832/76543210.Rut");
+    g.PRIMERA_ROWS = 2;  // records 2 to 4 on show; record 4 is new
+    g.CargarDATOS();
+    const std::string celdas[6] = {"44444444", "1", "2", "700000", "01022013", "5"};
+    {
+        testsupport::FileSizeLimit lleno(3 * 133 + 106);  // record 4 is cut at 106 bytes
+        for (int c = 0; c < 6; ++c) g.Cajas[13 + c].texto = celdas[c];
+        g.GRABA_FILA(13);
+        g.GRABA_FILA(14);
+        ASSERT_EQ(port_.messages().size(), 1u) << port_.messages()[1].text;
+        EXPECT_EQ(port_.messages()[0].text, "No se grabó la línea 4 de la grilla: Disco lleno");
+        g.PRIMERA_ROWS = 1;
+        g.CargarDATOS();
+        g.PRIMERA_ROWS = 2;
+        g.CargarDATOS();
+        EXPECT_EQ(g.Cajas[13].texto, "44.444.444");
+        port_.calls.clear();
+        EXPECT_FALSE(e.Grabar());  // the validation file is not written either: told first
+        ASSERT_FALSE(port_.messages().empty());
+        EXPECT_EQ(port_.messages().back().text,
+                  "No se grabó el archivo " + (i_.install / "Forms/1832/76543210.Rut").string() +
+                      ": la línea 4 de la grilla no se pudo grabar: Disco lleno");
+        EXPECT_EQ(archivo("Forms/1832/76543210.Rut"), datos);
+    }
+    port_.calls.clear();
+    ASSERT_TRUE(e.Grabar());
+    EXPECT_TRUE(port_.calls.empty()) << port_.calls[0].text;
+    const std::string guardado = archivo("Forms/1832/76543210.Rut");
+    EXPECT_NE(guardado.find("MAX_ROWS=4&"), std::string::npos);
+    EXPECT_NE(guardado.find("&ITEM22=4&ITEM23=44444444&ITEM24=1&ITEM25=2&ITEM26=700000&"
+                            "ITEM27=01022013&ITEM28=5&"),
+              std::string::npos)
+        << guardado;
+
+    // A torn record: its cells end at the first NUL.
+    std::string todo = read_file(dmp);
+    std::fill(todo.begin() + 96, todo.begin() + 133, '\0');
+    i_.escribir("Forms/1832/76543210.DMP", todo);
+    port_.calls.clear();
+    ASSERT_TRUE(e.Grabar());
+    EXPECT_TRUE(port_.calls.empty()) << port_.calls[0].text;
+    const std::string roto = archivo("Forms/1832/76543210.Rut");
+    EXPECT_EQ(roto.find('\0'), std::string::npos);
+    EXPECT_NE(roto.find("&ITEM6=01022013&ITEM7=1&ITEM8=2&"), std::string::npos) << roto;
+}
+
+// "&Grabar" names its reason even when the data component gave none before
+// and not one left from an earlier call.
+TEST_F(Validacion, EveryRefusedSaveNamesItsOwnReason) {
+    Editor& e = arrancar();
+    const fs::path datos = i_.install / "Forms/1832/76543210.Rut";
+    fs::permissions(datos, fs::perms::owner_read);
+    EXPECT_FALSE(e.Grabar());
+    ASSERT_EQ(port_.messages().size(), 1u);
+    EXPECT_EQ(port_.messages()[0].text, "No se grabó el archivo " + datos.string() +
+                                            ": Error al Escribir Datos: Permiso denegado");
+    // The next failure is a full disk, not the permission of the last one.
+    fs::permissions(datos, fs::perms::owner_read | fs::perms::owner_write);
+    port_.calls.clear();
+    {
+        testsupport::FileSizeLimit lleno(300);
+        EXPECT_FALSE(e.Grabar());
+    }
+    ASSERT_FALSE(port_.messages().empty());
+    EXPECT_EQ(port_.messages().back().text,
+              "No se grabó el archivo " + datos.string() +
+                  ": no se pudo reemplazar el archivo por su copia nueva");
 }
 
 }  // namespace

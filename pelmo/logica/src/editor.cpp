@@ -165,17 +165,48 @@ void Editor::CargaEncabezado() {
     h.txtDvRepresentanteLegal.texto = objDatos->Get_Valor("DVREP");
 }
 
+namespace {
+
+// The number after "ITEM" in a key ("ITEM17" gives 17; letter case is not
+// minded); 0 for any other key.
+long long numero_de_item(std::string_view clave) {
+    if (clave.size() < 5 || clave.size() > 14) return 0;
+    if (platform::upper_cp1252(clave.substr(0, 4)) != "ITEM") return 0;
+    long long n = 0;
+    for (char c : clave.substr(4)) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
 void Editor::CargaItems() {
-    const long long filas = valor_entero(objDatos->Get_Valor("MAX_ROWS"));
-    const long long columnas = valor_entero(objDatos->Get_Valor("MAX_COLS"));
+    // The keys walked are MAX_ROWS times MAX_COLS, seven to a line, but never
+    // more than the "ITEM" keys present bear out: a count beyond the last line
+    // whose keys are in the file (a damaged or hostile file) is cut down to
+    // that line, so that no blank records are written past it. The lines
+    // dropped so would be empty, and empty lines are never saved.
+    long long ultimo = 0;
+    const std::int32_t claves = objDatos->Cantidad_de_Elementos();
+    if (claves > 0 && objDatos->Crear_indice_de_elementos())
+        for (std::int32_t i = 0; i < claves; ++i)
+            ultimo = std::max(ultimo, numero_de_item(objDatos->GETidx_Key(i)));
+    const long long tope = (ultimo + 6) / 7 * 7;
+    const long long filas = std::min(valor_entero(objDatos->Get_Valor("MAX_ROWS")), tope);
+    const long long columnas = std::min(valor_entero(objDatos->Get_Valor("MAX_COLS")), tope);
+    const long long total = filas > 0 && columnas > 0 ? std::min(filas * columnas, tope) : 0;
+
     std::error_code ec;
     const fs::path ruta = informados.ruta_dmp();
     informados.CerrarArchivo();
+    // The new grid is written beside the old file and takes its name only when
+    // whole: a full disk or a kill leaves the old file, never half a grid.
     EscritorRegistros escritor;
     bool ok = escritor.abrir(ruta, ec);
     std::string linea;
     int c = 0;
-    const long long total = filas > 0 && columnas > 0 ? filas * columnas : 0;
     for (long long j = 1; ok && j <= total; ++j) {
         if (c != 0) {
             linea +=
@@ -191,8 +222,14 @@ void Editor::CargaItems() {
     }
     ok = escritor.cerrar(ec) && ok;
     if (!ok) {
+        if (!ec) ec = std::make_error_code(std::errc::io_error);
         const auto e = platform::RuntimeError::from(ec);
         port_.message("H0003 :" + std::to_string(e.number) + " :" + e.description, "");
+        informados.FallaReconstruccion =
+            "las líneas guardadas no se pudieron cargar en la grilla (" + std::to_string(e.number) +
+            " " + e.description + ")";
+    } else {
+        informados.FallaReconstruccion.clear();
     }
 }
 
@@ -502,6 +539,7 @@ void Editor::List1_Click(int fila) {
 }
 
 void Editor::AgregaItems() {
+    informados.EscribePendientes();
     std::int64_t i = 0;
     std::error_code ec;
     recorrer_registros(
@@ -510,9 +548,13 @@ void Editor::AgregaItems() {
             if (r.substr(0, informados.MarcaVacia.size()) == informados.MarcaVacia) return true;
             if (!es_linea_de_datos(r)) return true;
             objDatos->ADD_Valor("ITEM" + std::to_string(++i), std::to_string(a));
-            for (std::size_t c = 0; c < 6; ++c)
-                objDatos->ADD_Valor("ITEM" + std::to_string(++i),
-                                    platform::trim(r.substr(c * 19, kLargoCelda)));
+            // A cell ends at a NUL: the filler of a record never written
+            // whole is no part of a value.
+            for (std::size_t c = 0; c < 6; ++c) {
+                std::string_view celda = r.substr(c * 19, kLargoCelda);
+                celda = celda.substr(0, celda.find('\0'));
+                objDatos->ADD_Valor("ITEM" + std::to_string(++i), platform::trim(celda));
+            }
             return true;
         },
         ec);
@@ -524,21 +566,25 @@ void Editor::LimpiaDMP() {
     informados.CerrarArchivo();
     const fs::path ruta = informados.ruta_dmp();
     std::error_code ec;
-    if (fs::remove(ruta, ec) && !ec) {
+    // The empty grid replaces the old file whole; a missing file stops here.
+    if (platform::is_regular_file(ruta)) {
         EscritorRegistros escritor;
         std::string linea;
         for (int c = 0; c < 6; ++c) linea += std::string(kLargoCelda, ' ') + ';';
         if (escritor.abrir(ruta, ec)) escritor.agregar(linea, ' ', ec);
-        std::error_code cierre;
-        escritor.cerrar(cierre);
-        if (!ec) ec = cierre;
-    } else if (!ec) {
+        if (!escritor.cerrar(ec) && !ec) ec = std::make_error_code(std::errc::io_error);
+    } else {
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
     }
     if (ec) {
         const auto e = platform::RuntimeError::from(ec);
         port_.message(std::to_string(e.number) + "   ,  " + e.description, "");
+        return;
     }
+    // The grid is empty by the user's choice: what it held before is no
+    // reason to refuse a save any more.
+    informados.DescartaPendientes();
+    informados.FallaReconstruccion.clear();
 }
 
 void Editor::cmdLimpiar_Click() {
@@ -549,10 +595,33 @@ void Editor::cmdLimpiar_Click() {
 }
 
 void Editor::no_grabado(const fs::path& ruta, const std::string& motivo) {
-    port_.message("No se grabó el archivo " + ruta.string() +
-                      (motivo.empty() ? std::string() : ": " + motivo),
-                  "Grabar", platform::Buttons::ok, platform::Icon::critical);
+    // Every refusal names its reason; a failure that gave none is told as an
+    // input/output error rather than left blank.
+    const std::string razon =
+        platform::trim(motivo).empty()
+            ? platform::RuntimeError::from(platform::err::device_io).description
+            : motivo;
+    port_.message("No se grabó el archivo " + ruta.string() + ": " + razon, "Grabar",
+                  platform::Buttons::ok, platform::Icon::critical);
 }
+
+namespace {
+
+// Saves a data object; false with the reason in `motivo`. The component
+// keeps its last error text, and leaves it as it was when replacing the file
+// by its new copy fails: a text that did not change with the failed save is
+// no reason for it.
+bool escribir(kvario::Kvario& k, std::string& motivo) {
+    const std::string antes = k.MensajeError();
+    if (k.EscribirDatos()) return true;
+    const std::string texto = k.MensajeError();
+    motivo = texto != antes && !platform::trim(texto).empty()
+                 ? platform::cp1252_to_utf8(texto)
+                 : "no se pudo reemplazar el archivo por su copia nueva";
+    return false;
+}
+
+}  // namespace
 
 bool Editor::Grabar() {
     cmdValidar_Click();
@@ -571,6 +640,12 @@ bool Editor::Grabar() {
     const fs::path datos = platform::join(install_, "Forms/1832/" + rut + ".Rut");
     if (!rut_valido) {
         no_grabado(datos, platform::RuntimeError::from(platform::err::bad_file_name).description);
+        return false;
+    }
+    // A grid that was not rebuilt whole, or a line that could not be written,
+    // would save fewer lines over the declaration: it keeps its lines.
+    if (const std::string motivo = informados.MotivoNoGrabable(); !motivo.empty()) {
+        no_grabado(datos, motivo);
         return false;
     }
     try {
@@ -610,8 +685,8 @@ bool Editor::Grabar() {
         objDatos->ADD_Valor("ULT_EDI", fecha);
         objDatos->ADD_Valor("ULT_VAL", fecha);
         AgregaItems();
-        if (!objDatos->EscribirDatos()) {
-            no_grabado(datos, platform::cp1252_to_utf8(objDatos->MensajeError()));
+        if (std::string motivo; !escribir(*objDatos, motivo)) {
+            no_grabado(datos, motivo);
             return false;
         }
     } catch (const comp::ComponentError& e) {
@@ -634,8 +709,8 @@ bool Editor::Grabar() {
         objRegistro->ADD_Valor("DIR", recortado(h.txtCorreo.texto));
         objRegistro->ADD_Valor("FAX", recortado(formato(h.txtFax.texto, "########")));
         objRegistro->ADD_Valor("TEL", recortado(formato(h.txtTelefono.texto, "########")));
-        if (!objRegistro->EscribirDatos()) {
-            no_grabado(registro, platform::cp1252_to_utf8(objRegistro->MensajeError()));
+        if (std::string motivo; !escribir(*objRegistro, motivo)) {
+            no_grabado(registro, motivo);
             return false;
         }
     } catch (const comp::ComponentError& e) {
@@ -643,8 +718,9 @@ bool Editor::Grabar() {
         return false;
     }
 
-    if (!GrabaSecuencia(install_, "1832", rut_sesion, encabezado.secuencia)) {
-        no_grabado(ruta_secuencia(install_, "1832", rut_sesion), "");
+    std::string motivo;
+    if (!GrabaSecuencia(install_, "1832", rut_sesion, encabezado.secuencia, &motivo)) {
+        no_grabado(ruta_secuencia(install_, "1832", rut_sesion), motivo);
         return false;
     }
     return true;

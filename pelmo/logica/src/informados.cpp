@@ -105,7 +105,10 @@ void Informados::CargarDATOS() {
     for (int j = 1; j <= GRD_ROWS; ++j) {
         const std::int32_t registro = PRIMERA_ROWS + j - 1;
         std::error_code ec;
-        RegistroDMP = archivo_.leer(registro, ec);
+        if (auto p = pendientes_.find(registro); p != pendientes_.end())
+            RegistroDMP = p->second;
+        else
+            RegistroDMP = archivo_.leer(registro, ec);
         if (ec) {
             e_.port.message(platform::RuntimeError::from(ec).description, "");
             return;
@@ -193,8 +196,36 @@ void Informados::GRABA_FILA(int indice) {
         RegistroDMP = std::move(linea);
     }
     if (MAX_ROWS < registro) MAX_ROWS = registro;
-    std::error_code ec;
-    archivo_.escribir(registro, RegistroDMP, ec);
+    pendientes_[registro] = RegistroDMP;
+    if (!EscribePendientes() && !aviso_dado_) {
+        // Told once; the line stays in memory and is written again with the
+        // next line, before the file is read whole, and before a save.
+        aviso_dado_ = true;
+        e_.port.message("No se grabó la línea " + std::to_string(pendientes_.begin()->first) +
+                            " de la grilla: " + error_pendiente_,
+                        "", platform::Buttons::ok, platform::Icon::exclamation);
+    }
+}
+
+bool Informados::EscribePendientes() {
+    while (!pendientes_.empty()) {
+        const auto p = pendientes_.begin();
+        std::error_code ec;
+        if (!archivo_.escribir(p->first, p->second, ec)) {
+            error_pendiente_ = platform::RuntimeError::from(ec).description;
+            return false;
+        }
+        pendientes_.erase(p);
+    }
+    aviso_dado_ = false;
+    return true;
+}
+
+std::string Informados::MotivoNoGrabable() {
+    if (!FallaReconstruccion.empty()) return FallaReconstruccion;
+    if (EscribePendientes()) return {};
+    return "la línea " + std::to_string(pendientes_.begin()->first) +
+           " de la grilla no se pudo grabar: " + error_pendiente_;
 }
 
 std::int32_t Informados::FILAS_DE_DATOS() {
@@ -230,13 +261,15 @@ void Informados::MARCAR_LINEA(std::int16_t n_l, std::int32_t /*coloR*/) {
 }
 
 void Informados::CompactaDMP() {
+    // Compaction renumbers the records: lines still to be written keep the
+    // file as it is until they are in it.
+    if (!EscribePendientes()) return;
     CerrarArchivo();
     // The kept records go to a new file beside the old one, which then takes
     // its place, so a failure midway leaves the old file whole.
-    const fs::path nuevo = FILE_DMP.string() + ".nuevo";
     std::error_code ec;
     EscritorRegistros escritor;
-    bool ok = escritor.abrir(nuevo, ec);
+    bool ok = escritor.abrir(FILE_DMP, ec);
     if (ok) {
         ok = recorrer_registros(
             FILE_DMP,
@@ -245,12 +278,11 @@ void Informados::CompactaDMP() {
                 return escritor.agregar(r, '\0', ec);
             },
             ec);
-        ok = escritor.cerrar(ec, true) && ok && !ec;
+        ok = ok && !ec;
+        ok = escritor.cerrar(ec, true) && ok;
     }
-    if (ok) fs::rename(nuevo, FILE_DMP, ec);
-    if (ec) {
-        std::error_code ignorado;
-        fs::remove(nuevo, ignorado);
+    if (!ok) {
+        if (!ec) ec = std::make_error_code(std::errc::io_error);
         e_.port.message(texto_error(platform::RuntimeError::from(ec), "   ,  "), "");
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,21 @@ class Informados {
     // The path of the grid work file for the current RutDeclarante.
     std::filesystem::path ruta_dmp() const;
 
+    // Set by the start-up when the grid work file could not be rebuilt from
+    // the saved declaration: the reason, which keeps "&Grabar" from saving
+    // the grid over the declaration. Cleared when the grid is emptied.
+    std::string FallaReconstruccion;
+    // Writes again the lines whose writing failed; true when none is left.
+    bool EscribePendientes();
+    // Forgets the lines still to be written (the grid was emptied).
+    void DescartaPendientes() {
+        pendientes_.clear();
+        aviso_dado_ = false;
+    }
+    // Why the grid may not be saved now (a failed rebuild, a line not yet
+    // written); empty when it may.
+    std::string MotivoNoGrabable();
+
   private:
     void AbreDMP();
     static std::string ValorCelda(int columna, std::string_view registro);
@@ -112,6 +128,11 @@ class Informados {
 
     Entorno& e_;
     ArchivoRegistros archivo_;
+    // Lines typed but not yet in the work file (a write failed), by record
+    // number; shown and written again from here.
+    std::map<std::int32_t, std::string> pendientes_;
+    std::string error_pendiente_;  // the last failure, told once
+    bool aviso_dado_ = false;
 };
 
 }  // namespace pelmo
