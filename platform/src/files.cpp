@@ -44,7 +44,7 @@ TempFile create_temp_beside(const std::filesystem::path& target, std::error_code
     return t;
 }
 
-int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code& ec) {
+int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code& ec, bool create) {
     int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     switch (how) {
         case SharedOpen::read:
@@ -57,7 +57,15 @@ int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code&
             flags |= O_RDWR;
             break;
     }
-    const int fd = ::open(p.c_str(), flags);
+    int fd = ::open(p.c_str(), flags);
+    // A missing file is created exclusively; one that appears meanwhile is
+    // opened as above.
+    for (int attempt = 0;
+         fd < 0 && errno == ENOENT && create && how != SharedOpen::read && attempt < 10;
+         ++attempt) {
+        fd = ::open(p.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST) fd = ::open(p.c_str(), flags);
+    }
     if (fd < 0) {
         ec = last_error();
         return -1;
@@ -70,7 +78,8 @@ int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code&
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        ec = std::make_error_code(std::errc::invalid_argument);
+        ec = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
+                                                      : std::errc::no_such_device_or_address);
         return -1;
     }
     const int fl = ::fcntl(fd, F_GETFL);
@@ -81,6 +90,30 @@ int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code&
     }
     ec.clear();
     return fd;
+}
+
+bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
+                          std::error_code& ec) {
+    TempFile t = create_temp_beside(target, ec);
+    if (t.fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t k = ::write(t.fd, bytes.data() + done, bytes.size() - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(k);
+    }
+    if (ok && ::fsync(t.fd) != 0) ok = false;
+    if (!ok) ec = last_error();
+    if (::close(t.fd) != 0 && ok) {
+        ec = last_error();
+        ok = false;
+    }
+    if (ok) ok = replace_file(t.path, target, ec);
+    if (!ok) ::unlink(t.path.c_str());
+    return ok;
 }
 
 bool replace_file(const std::filesystem::path& temp, const std::filesystem::path& target,

@@ -3,6 +3,9 @@
 // clicks, and saving, clearing and leaving with a save.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -605,6 +608,41 @@ TEST_F(Validacion, EveryRefusedSaveNamesItsOwnReason) {
     EXPECT_EQ(port_.messages().back().text,
               "No se grabó el archivo " + datos.string() +
                   ": no se pudo reemplazar el archivo por su copia nueva");
+}
+
+// Links planted at the names the editor writes beside the declaration are
+// replaced, never written through, and FIFOs at the files it reads neither
+// hang the start-up nor are taken for files.
+TEST_F(Validacion, PlantedLinksAreReplacedAndFifosNotWaitedOn) {
+    const fs::path victima = i_.escribir("../victima.txt", "intacta");
+    const char* enlaces[] = {"Forms/1832/76543210.Rup", "Forms/1832/76543210.DMP",
+                             "Forms/1832/76543210.seq"};
+    for (const char* e : enlaces) fs::create_symlink(victima, i_.install / e);
+    fs::remove(i_.install / "Sistema/param.txt");
+    ASSERT_EQ(::mkfifo((i_.install / "Sistema/param.txt").c_str(), 0600), 0);
+    ::alarm(60);  // a start-up that waits on the FIFO fails here instead of hanging
+    Editor& e = arrancar();
+    EXPECT_EQ(e.informados.FILAS_DE_DATOS(), 3);
+    ASSERT_TRUE(e.Grabar());
+    ::alarm(0);
+    EXPECT_EQ(read_file(victima), "intacta");
+    for (const char* n : enlaces) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(i_.install / n))) << n;
+    }
+    EXPECT_EQ(archivo("Forms/1832/76543210.seq"), "04\r\n");  // the folio's sequence, advanced
+
+    // The comuna list as a FIFO is a start-up failure that says so.
+    e_.reset();
+    port_.calls.clear();
+    fs::remove(i_.install / "Sistema/Comunas.txt");
+    ASSERT_EQ(::mkfifo((i_.install / "Sistema/Comunas.txt").c_str(), 0600), 0);
+    ::alarm(60);
+    Editor otra(i_.install, port_, pantalla_);
+    otra.iniciar = [](const std::vector<std::string>&) { return true; };
+    EXPECT_FALSE(otra.Main());
+    ::alarm(0);
+    ASSERT_EQ(port_.messages().size(), 1u);
+    EXPECT_EQ(port_.messages()[0].text, "68:Dispositivo no disponible");
 }
 
 }  // namespace

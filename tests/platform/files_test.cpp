@@ -101,10 +101,11 @@ TEST(Files, SharedOpenTakesOnlyRegularFiles) {
     const Case cases[] = {
         {plain, platform::SharedOpen::read, {}},
         {plain, platform::SharedOpen::append, {}},
-        {fifo, platform::SharedOpen::read, std::errc::invalid_argument},
+        {fifo, platform::SharedOpen::read, std::errc::no_such_device_or_address},
+        {fifo, platform::SharedOpen::append, std::errc::no_such_device_or_address},
         {link, platform::SharedOpen::read, std::errc::too_many_symbolic_link_levels},
         {link, platform::SharedOpen::append, std::errc::too_many_symbolic_link_levels},
-        {t / "dir.txt", platform::SharedOpen::read, std::errc::invalid_argument},
+        {t / "dir.txt", platform::SharedOpen::read, std::errc::is_a_directory},
         {t / "missing.txt", platform::SharedOpen::append, std::errc::no_such_file_or_directory},
     };
     for (const Case& c : cases) {

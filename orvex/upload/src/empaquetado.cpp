@@ -163,9 +163,14 @@ FinZip Crear_Archivo_ZIP(const Entorno& entorno, std::string_view rut_Decla,
         return i17();
     }
 
+    // The history is appended to only when it is a regular file: a link or
+    // FIFO planted in the install folder is refused, not followed or waited on.
     platform::LineWriter historial;
-    if (!historial.open(platform::join(entorno.install, "histzip.txt"),
-                        platform::LineWriter::Mode::append)) {
+    const int fd_historial =
+        platform::open_shared(platform::join(entorno.install, "histzip.txt"),
+                              platform::SharedOpen::append, ec, /*create=*/true);
+    if (fd_historial < 0) return i18(entorno, platform::RuntimeError::from(ec));
+    if (!historial.open(fd_historial)) {
         return i18(entorno, platform::RuntimeError::from(historial.error()));
     }
     historial.write_line(rutas.linea_historial);

@@ -45,15 +45,8 @@ bool ArchivoRegistros::abrir(const std::filesystem::path& ruta, std::error_code&
     cerrar();
     // The install folder may be shared: a link or FIFO planted at the name is
     // neither followed nor waited on.
-    fd_ = platform::open_shared(ruta, platform::SharedOpen::read_write, ec);
-    if (fd_ < 0 && ec == std::errc::no_such_file_or_directory)
-        fd_ = ::open(ruta.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        if (ec == std::errc::no_such_file_or_directory) ec = errno_ec();
-        return false;
-    }
-    ec.clear();
-    return true;
+    fd_ = platform::open_shared(ruta, platform::SharedOpen::read_write, ec, /*create=*/true);
+    return fd_ >= 0;
 }
 
 void ArchivoRegistros::cerrar() {

@@ -21,8 +21,11 @@ namespace pelmo {
 namespace fs = std::filesystem;
 
 bool LeeParametros(const fs::path& install, Parametros& p) {
+    std::error_code ec;
     platform::LineReader lector;
-    if (!lector.open(platform::join(install, "Sistema/param.txt"))) return false;
+    if (!lector.open(platform::open_shared(platform::join(install, "Sistema/param.txt"),
+                                           platform::SharedOpen::read, ec)))
+        return false;
     std::string_view linea;
     while (lector.next(linea)) {
         const long long codigo = valor_entero(platform::mid(linea, 2, 3));
@@ -61,12 +64,15 @@ std::string NuevoFolio(const fs::path& install, std::string_view form, std::stri
     secuencia = "01";
     bool ok = true;
     if (!platform::exists(ruta)) {
-        platform::LineWriter w(ruta, platform::LineWriter::Mode::truncate);
-        ok = w.is_open() && w.write_line("01") && w.close();
+        // Created exclusively: never through a link planted at the name.
+        platform::LineWriter w;
+        ok = w.open(::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0666)) &&
+             w.write_line("01") && w.close();
     }
     if (ok) {
         std::error_code ec;
-        const auto lineas = platform::read_lines(ruta, ec);
+        const auto lineas = platform::read_shared_lines(ruta, ec);
         if (!ec && !lineas.empty())
             secuencia =
                 platform::format_pattern(platform::whole_text(valor_entero(lineas.front())), "00");
@@ -189,7 +195,7 @@ bool antes_alfabetico(std::string_view a, std::string_view b) {
 std::vector<std::string> CargaComunas(const fs::path& install) {
     std::error_code ec;
     const fs::path ruta = platform::join(install, "Sistema/Comunas.txt");
-    auto lineas = platform::read_lines(ruta, ec);
+    auto lineas = platform::read_shared_lines(ruta, ec);
     if (ec) throw ErrorArranque(platform::RuntimeError::from(ec));
     std::vector<std::string> lista;
     lista.reserve(lineas.size() + 1);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <system_error>
 
 #include "platform/process.hpp"
@@ -30,10 +31,19 @@ enum class SharedOpen { read, append, read_write };
 // Opens a file in a folder others may write to: a link at the last component
 // is not followed, the open never waits (a FIFO or device planted there would
 // block a reader or writer forever), and only a regular file is accepted (ELOOP
-// for a link, EINVAL for anything else that is not a regular file). The
+// for a link, EISDIR for a folder, ENXIO for a FIFO, device or socket). The
 // descriptor is returned in blocking mode, close-on-exec; -1 and `ec` on
-// failure. `append` and `read_write` never create the file.
-int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code& ec);
+// failure. With `create`, a missing file is created (never through a link or
+// over an entry that appears meanwhile) for `append` and `read_write`.
+int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code& ec,
+                bool create = false);
+
+// Writes `bytes` as the whole new content of `target`: a temporary file
+// beside it, synced, then renamed into place (a link or FIFO planted at the
+// name is replaced, never written through). False with `ec`; `target` is then
+// as it was and no temporary file is left.
+bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
+                          std::error_code& ec);
 
 // Renames `temp` to `target` in one step. False with `ec` when it cannot; the
 // temporary file is then left for the caller to remove.

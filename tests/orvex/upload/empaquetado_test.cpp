@@ -152,6 +152,21 @@ TEST_F(EmpaquetadoZip, OtherFailuresGiveI18WithTheError) {
              return inst.con_7z();
          },
          "75:Error de acceso a la ruta o el archivo", true},
+        // A FIFO or a link planted at the history is neither waited on nor
+        // followed: the archive is made and the history refused.
+        {"HistoryIsAFifo", "12345678",
+         [](Instalacion& inst) {
+             ::mkfifo((inst.install() / "histzip.txt").c_str(), 0600);
+             return inst.con_7z();
+         },
+         "68:Dispositivo no disponible", true},
+        {"HistoryIsALink", "12345678",
+         [](Instalacion& inst) {
+             fs::create_symlink(inst.escribir("victima.txt", "intacta"),
+                                inst.install() / "histzip.txt");
+             return inst.con_7z();
+         },
+         "75:Error de acceso a la ruta o el archivo", true},
         {"ProgramCannotStart", "12345678",
          [](Instalacion& inst) {
              inst.escribir("Orvex18/7z", "not a program");  // no execute permission
