@@ -278,14 +278,12 @@ bool codigo_de_linea(std::string_view codigo) {
 
 }  // namespace
 
-bool Editor::GrabaTemporal() {
+void Editor::AgregaEncabezado(Destino destino) {
     const Encabezado& h = encabezado;
-    std::error_code ec;
-    platform::create_folder(platform::join(install_, "Forms/Temp"), ec);
-    objDatos->UbicacionArchivo2(ruta_temporal());
-    objDatos->Nuevo_Archivo();
     const bool original = h.txtOriginal.texto == "X";
-    objDatos->ADD_Valor("RUT", recortado(formato(h.txtRutDeclarante.texto, "########")));
+    const bool validacion = destino == Destino::validacion;
+    objDatos->ADD_Valor("RUT", recortado(formato(h.txtRutDeclarante.texto,
+                                                 validacion ? "########" : "###############")));
     objDatos->ADD_Valor("DV", recortado(h.txtDvDeclarante.texto));
     objDatos->ADD_Valor("RAZ", recortado(h.txtNombreDeclarante.texto));
     objDatos->ADD_Valor("FOLIO", recortado(h.lblFolio));
@@ -294,12 +292,22 @@ bool Editor::GrabaTemporal() {
     objDatos->ADD_Valor("TEL", recortado(h.txtTelefono.texto));
     objDatos->ADD_Valor("FAX", recortado(h.txtFax.texto));
     objDatos->ADD_Valor("ORI", original ? "SI" : "NO");
-    objDatos->ADD_Valor("REC", original ? "NO" : "SI");
+    // The validator also reads the rectification flag.
+    if (validacion) objDatos->ADD_Valor("REC", original ? "NO" : "SI");
     objDatos->ADD_Valor("RUTANT", recortado(formato(h.txtRutAnterior.texto, "########")));
     objDatos->ADD_Valor("DVANT", recortado(h.txtDvAnterior.texto));
     objDatos->ADD_Valor("FOLANT", recortado(h.txtFolioAnterior.texto));
     objDatos->ADD_Valor("COMUNA", h.texto_comuna());
     objDatos->ADD_Valor("FORMDJ", "1832");
+}
+
+bool Editor::GrabaTemporal() {
+    const Encabezado& h = encabezado;
+    std::error_code ec;
+    platform::create_folder(platform::join(install_, "Forms/Temp"), ec);
+    objDatos->UbicacionArchivo2(ruta_temporal());
+    objDatos->Nuevo_Archivo();
+    AgregaEncabezado(Destino::validacion);
     AgregaItems();
     const std::int32_t filas = informados.FILAS_DE_DATOS();
     const std::int32_t columnas = informados.GRD_COLS + 1;
@@ -576,26 +584,12 @@ bool Editor::Grabar() {
     try {
         objDatos->UbicacionArchivo2(datos);
         objDatos->Nuevo_Archivo();
-        const bool original = h.txtOriginal.texto == "X";
         std::time_t ahora = std::time(nullptr);
         std::tm t{};
         ::localtime_r(&ahora, &t);
         char fecha[32];
         std::strftime(fecha, sizeof fecha, "%Y%m%d %H:%M:%S", &t);
-        objDatos->ADD_Valor("RUT", recortado(formato(h.txtRutDeclarante.texto, "###############")));
-        objDatos->ADD_Valor("DV", recortado(h.txtDvDeclarante.texto));
-        objDatos->ADD_Valor("RAZ", recortado(h.txtNombreDeclarante.texto));
-        objDatos->ADD_Valor("FOLIO", recortado(h.lblFolio));
-        objDatos->ADD_Valor("DOM", recortado(h.txtDireccion.texto));
-        objDatos->ADD_Valor("DIR", recortado(h.txtCorreo.texto));
-        objDatos->ADD_Valor("TEL", recortado(h.txtTelefono.texto));
-        objDatos->ADD_Valor("FAX", recortado(h.txtFax.texto));
-        objDatos->ADD_Valor("ORI", original ? "SI" : "NO");
-        objDatos->ADD_Valor("RUTANT", recortado(formato(h.txtRutAnterior.texto, "########")));
-        objDatos->ADD_Valor("DVANT", recortado(h.txtDvAnterior.texto));
-        objDatos->ADD_Valor("FOLANT", recortado(h.txtFolioAnterior.texto));
-        objDatos->ADD_Valor("COMUNA", h.texto_comuna());
-        objDatos->ADD_Valor("FORMDJ", "1832");
+        AgregaEncabezado(Destino::datos);
         objDatos->ADD_Valor("ENVIOWEB", "NO");
         const std::int32_t filas = informados.FILAS_DE_DATOS();
         const std::int32_t columnas = informados.GRD_COLS + 1;

@@ -115,6 +115,10 @@ class Editor {
     void fallo_arranque(int numero, const std::string& descripcion);
     void habilitar(bool activo);
     void no_grabado(const std::filesystem::path& ruta, const std::string& motivo);
+    // The header keys that the validation file and the data file share, from
+    // "RUT" to "FORMDJ", added to objDatos.
+    enum class Destino { validacion, datos };
+    void AgregaEncabezado(Destino destino);
 
     std::filesystem::path install_;
     platform::MessagePort& port_;
