@@ -63,18 +63,19 @@ class Validacion : public ::testing::Test {
                     "COMUNA=\xD1U\xD1OA&");
         i_.escribir("Sistema/Comunas.txt", "13101  Santiago\r\n13120  \xD1u\xF1oa\r\n");
         i_.escribir("Sistema/param.txt", "P001 80\r\n");
-        validador(std::nullopt);
+        validador("");
     }
 
     // The stand-in validator: runs `antes`, then writes `errores` as the
-    // error file, or exits without writing when there is none.
-    void validador(std::optional<std::string> errores, const std::string& antes = "") {
+    // error file, or exits without writing when there is none; then `fin`.
+    void validador(std::optional<std::string> errores, const std::string& antes = "",
+                   const std::string& fin = "exit 0\n") {
         std::string s = "#!/bin/sh\nd=$(dirname \"$0\")\n" + antes;
         if (errores) {
             i_.escribir("errores.fuente", *errores);
             s += "cp \"$d/errores.fuente\" \"$d/Forms/Temp/errores.txt\"\n";
         }
-        s += "exit 0\n";
+        s += fin;
         i_.escribir("Vexal", s);
         fs::permissions(i_.install / "Vexal", fs::perms::owner_all);
     }
@@ -99,6 +100,15 @@ class Validacion : public ::testing::Test {
     }
 
     std::string archivo(const char* rel) const { return read_file(i_.install / rel); }
+
+    // The reason the list's one line gives for a validation not done (up to
+    // its first "(", UTF-8); empty when the list is anything else.
+    static std::string no_validada(const Editor& e) {
+        const std::string inicio = " La declaraci\xF3n NO fue validada: ";
+        if (e.errores.List1.size() != 1 || e.errores.List1[0].rfind(inicio, 0) != 0) return "";
+        std::string motivo = platform::cp1252_to_utf8(e.errores.List1[0].substr(inicio.size()));
+        return std::string(platform::trim(motivo.substr(0, motivo.find('('))));
+    }
 
     Instalacion i_;
     testsupport::ScriptedPort port_;
@@ -137,8 +147,7 @@ TEST_F(Validacion, TheValidationFileHoldsTheWindowsInOrderAndComesBackInDisplayF
 
     // What the validator leaves in the file is what the windows show; the
     // header's RUT and the comuna keep what they showed.
-    validador(std::nullopt,
-              "printf 'RAZ=OTRO NOMBRE&TOT1=77&ORI=SI&' > \"$d/Forms/Temp/Temporal.txt\"\n");
+    validador("", "printf 'RAZ=OTRO NOMBRE&TOT1=77&ORI=SI&' > \"$d/Forms/Temp/Temporal.txt\"\n");
     e.cmdValidar_Click();
     EXPECT_EQ(e.encabezado.txtNombreDeclarante.texto, "OTRO NOMBRE");
     EXPECT_EQ(e.totales.Cajas[1].texto, "77");
@@ -330,18 +339,12 @@ TEST_F(Validacion, AMissingValidatorIsReportedAndASlowOneKeepsTheWindowsPainted)
     ASSERT_EQ(port_.messages().size(), 1u);
     EXPECT_NE(port_.messages()[0].text.find("Vexal"), std::string::npos);
     EXPECT_EQ(port_.messages()[0].icon, platform::Icon::critical);
-    EXPECT_EQ(e.errores.List1, std::vector<std::string>{platform::utf8_to_cp1252(kSinErrores)});
+    EXPECT_EQ(no_validada(e), "no se pudo iniciar el validador");
     EXPECT_TRUE(e.MDIFormDJ_habilitado);
     EXPECT_EQ(e.encabezado.txtNombreDeclarante.texto, "FUNDACI\xD3N EJEMPLO");
 
-    // A validator that writes nothing leaves the earlier run's list.
-    validar("H012a=Falta&");
-    validador(std::nullopt);
-    e.cmdValidar_Click();
-    EXPECT_EQ(e.errores.List1, std::vector<std::string>{" H012a  Falta"});
-
     // While a validator runs the windows' events keep running.
-    validador(std::nullopt, "sleep 0.3\n");
+    validador("", "sleep 0.3\n");
     const int eventos = pantalla_.eventos_corridos;
     e.cmdValidar_Click();
     EXPECT_GT(pantalla_.eventos_corridos - eventos, 20);
@@ -643,6 +646,111 @@ TEST_F(Validacion, PlantedLinksAreReplacedAndFifosNotWaitedOn) {
     ::alarm(0);
     ASSERT_EQ(port_.messages().size(), 1u);
     EXPECT_EQ(port_.messages()[0].text, "68:Dispositivo no disponible");
+}
+
+// Every way a validation can fail to happen shows one line saying so, never
+// a clean list or an earlier run's errors, and leaves no field coloured and
+// every typed value in place.
+TEST_F(Validacion, AValidationThatDidNotHappenIsToldAsSuchAndColoursNothing) {
+    Editor& e = arrancar();
+    struct Caso {
+        const char* nombre;
+        std::optional<std::string> errores;
+        const char* fin;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"writes nothing", std::nullopt, "exit 0\n",
+         "el validador terminó sin escribir su archivo de errores"},
+        {"fails writing nothing", std::nullopt, "exit 3\n",
+         "el validador terminó sin escribir su archivo de errores"},
+        {"crashes after writing", "H012a=Falta&", "kill -SEGV $$\n",
+         "el validador terminó por la señal 11"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        validar("H012a=Falta&H020a=Mal&Z018=L\xEDnea 2, mal&");
+        ASSERT_EQ(e.encabezado.txtNombreDeclarante.fondo, color::verde);
+        validador(c.errores, "", c.fin);
+        e.encabezado.txtNombreDeclarante.texto = "NOMBRE TECLEADO";
+        e.cmdValidar_Click();
+        EXPECT_EQ(no_validada(e), c.motivo);
+        EXPECT_EQ(e.errores.CodigosError, std::vector<std::string>{""});
+        EXPECT_EQ(e.encabezado.txtNombreDeclarante.fondo, color::blanco);
+        EXPECT_EQ(e.totales.Cajas[1].fondo, color::blanco);
+        EXPECT_EQ(e.informados.MarcasLinea[2], 0);
+        EXPECT_EQ(e.encabezado.txtNombreDeclarante.texto, "NOMBRE TECLEADO");
+        // A click on the line does nothing.
+        pantalla_.focos.clear();
+        e.List1_Click(0);
+        EXPECT_TRUE(pantalla_.focos.empty());
+    }
+}
+
+// A validator that never ends is stopped from the error window; input that
+// reaches the editor meanwhile runs no second validation or save.
+TEST_F(Validacion, AHangingValidatorCanBeStoppedAndTheButtonsWaitForIt) {
+    Editor& e = arrancar();
+    validador("", "echo x >> \"$d/corridas\"\nsleep 30\n");
+    int vueltas = 0;
+    pantalla_.al_correr_eventos = [&] {
+        if (++vueltas == 5) {
+            EXPECT_TRUE(e.validando);
+            e.cmdGrabar_Click();  // a second click on "&Grabar"
+            e.cmdValidar_Click();
+            e.cmdLimpiar_Click();
+        }
+        if (vueltas == 50) e.DetenerValidador();
+    };
+    EXPECT_TRUE(e.Grabar());
+    pantalla_.al_correr_eventos = nullptr;
+    EXPECT_EQ(no_validada(e), "el validador fue detenido");
+    EXPECT_FALSE(e.validando);
+    EXPECT_FALSE(e.ocupado);
+    EXPECT_EQ(archivo("corridas"), "x\n");
+    // One save: the sequence advanced once, the grid kept.
+    EXPECT_EQ(archivo("Forms/1832/76543210.seq"), "04\r\n");
+    EXPECT_EQ(e.informados.FILAS_DE_DATOS(), 3);
+}
+
+// A value typed into the grid is part of what "&Validar" and "&Grabar" use,
+// even when its cell is the first one left after the grid was opened.
+TEST_F(Validacion, ATypedCellIsWrittenBeforeAButtonsAction) {
+    Editor& e = arrancar();
+    e.enfocar({Campo::Cajas, 10});  // line 2, amount
+    e.Change({Campo::Cajas, 10}, "2500000");
+    e.Change({Campo::Cajas, 11}, "01012014");
+    ASSERT_TRUE(e.Grabar());
+    const std::string datos = archivo("Forms/1832/76543210.Rut");
+    EXPECT_NE(datos.find("ITEM12=2500000&ITEM13=01012014&"), std::string::npos) << datos;
+    EXPECT_NE(archivo("Forms/Temp/Temporal.txt").find("ITEM12=2500000&"), std::string::npos);
+}
+
+// "&Grabar" and the start-up name the declarant's files alike: a session RUT
+// with a leading zero reads back what was saved, and a file saved under the
+// session's spelling is still found.
+TEST_F(Validacion, OneFileNamePerDeclarantForLoadingAndSaving) {
+    i_.escribir("registro/Rut.Tmp", "RUT=07612345&DV=1&RAZ=CERO ADELANTE&");
+    i_.escribir("Forms/1832/07612345.Rut", lineas(2));
+    i_.escribir("registro/07612345.Rut", "DOM=CALLE UNO 1&");
+    e_.emplace(i_.install, port_, pantalla_);
+    e_->iniciar = [](const std::vector<std::string>&) { return true; };
+    ASSERT_TRUE(e_->Main());
+    EXPECT_EQ(e_->informados.FILAS_DE_DATOS(), 2);
+    EXPECT_EQ(e_->encabezado.txtDireccion.texto, "CALLE UNO 1");
+    e_->encabezado.txtNombreDeclarante.texto = "NOMBRE NUEVO";
+    e_->Change({Campo::Cajas, 1}, "");  // line 1 emptied
+    for (int c = 2; c <= 6; ++c) e_->Change({Campo::Cajas, c}, "");
+    ASSERT_TRUE(e_->Grabar());
+    e_.reset();
+    // The next start reads what was saved, not the older file.
+    e_.emplace(i_.install, port_, pantalla_);
+    e_->iniciar = [](const std::vector<std::string>&) { return true; };
+    ASSERT_TRUE(e_->Main());
+    EXPECT_EQ(e_->informados.FILAS_DE_DATOS(), 1);
+    EXPECT_EQ(e_->encabezado.txtDireccion.texto, "CALLE UNO 1");
+    EXPECT_EQ(e_->encabezado.txtNombreDeclarante.texto, "CERO ADELANTE");  // from the session
+    EXPECT_NE(archivo("registro/7612345.Rut").find("RAZ=NOMBRE NUEVO&"), std::string::npos);
 }
 
 }  // namespace

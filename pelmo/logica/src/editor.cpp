@@ -18,6 +18,15 @@ namespace pelmo {
 namespace fs = std::filesystem;
 namespace comp = components;
 
+namespace {
+
+// Blanks removed at both ends.
+std::string recortado(std::string_view t) {
+    return std::string(platform::trim(t));
+}
+
+}  // namespace
+
 Editor::Editor(fs::path install, platform::MessagePort& port, Pantalla& pantalla)
     : iniciar([](const std::vector<std::string>& argv) { return platform::start_detached(argv); }),
       install_(std::move(install)),
@@ -82,8 +91,7 @@ void Editor::MuestraSecciones() {
     std::error_code ec;
     platform::create_folder(platform::join(install_, "Forms"), ec);
     platform::create_folder(platform::join(install_, "Forms/1832"), ec);
-    objDatos->UbicacionArchivo2(
-        platform::join(install_, "Forms/1832/" + std::string(platform::trim(rut_sesion)) + ".Rut"));
+    objDatos->UbicacionArchivo2(archivo_declarante("Forms/1832/"));
     objDatos->LeerDatos();
     pantalla_.colocar(Ventana::frmInformados, d.informados);
     informados.Form_Load();
@@ -131,8 +139,7 @@ void Editor::CargaEncabezado() {
     h.txtNombreDeclarante.texto = raz_sesion;
     h.ActualizaCaption();
 
-    objRegistro->UbicacionArchivo2(
-        platform::join(install_, "registro/" + formato(rut_sesion, "########") + ".Rut"));
+    objRegistro->UbicacionArchivo2(archivo_declarante("registro/"));
     if (objRegistro->LeerDatos()) {
         h.txtDireccion.texto = objRegistro->Get_Valor("DOM");
         h.txtCorreo.texto = objRegistro->Get_Valor("DIR");
@@ -181,6 +188,19 @@ long long numero_de_item(std::string_view clave) {
 }
 
 }  // namespace
+
+fs::path Editor::archivo_declarante(const char* carpeta) const {
+    // "&Grabar" names the files by the RUT as plain digits, which drops a
+    // leading zero the session file may hold; a file saved under the
+    // session's spelling is still read.
+    const fs::path digitos =
+        platform::join(install_, carpeta + recortado(formato(rut_sesion, "########")) + ".Rut");
+    const fs::path sesion = platform::join(install_, carpeta + recortado(rut_sesion) + ".Rut");
+    if (sesion != digitos && !platform::is_regular_file(digitos) &&
+        platform::is_regular_file(sesion))
+        return sesion;
+    return digitos;
+}
 
 void Editor::CargaItems() {
     // The keys walked are MAX_ROWS times MAX_COLS, seven to a line, but never
@@ -254,8 +274,13 @@ void Editor::habilitar(bool activo) {
 }
 
 void Editor::cmdValidar_Click() {
+    // A click that reached the bar while a validation or save runs.
+    if (ocupado) return;
+    ocupado = true;
     pantalla_.ocupado(true);
     try {
+        // What the user typed in the grid is part of the declaration.
+        informados.GrabaCambiadas();
         RefrescaTotales();
         informados.CompactaDMP();
         informados.INICIA_MARCA_de_LINEAS();
@@ -266,12 +291,19 @@ void Editor::cmdValidar_Click() {
         // read back from an older one: they keep what the user typed.
         if (GrabaTemporal()) {
             EjecutaValidador();
-            LimpiaEncabezado();
-            LeeTemporal();
-            LeeErrores();
+            if (no_validada.empty()) {
+                LimpiaEncabezado();
+                LeeTemporal();
+                LeeErrores();
+            } else {
+                // The fields keep what the user typed; nothing is coloured.
+                QuitaColores();
+                MuestraNoValidada();
+            }
         }
         habilitar(true);
         pantalla_.ocupado(false);
+        ocupado = false;
         informados.PRIMERA_ROWS = 1;
         informados.CargarDATOS();
         pantalla_.beep();
@@ -280,15 +312,18 @@ void Editor::cmdValidar_Click() {
         pantalla_.beep();
         habilitar(true);
         pantalla_.ocupado(false);
+        ocupado = false;
     }
 }
 
-namespace {
-
-// Blanks removed at both ends.
-std::string recortado(std::string_view t) {
-    return std::string(platform::trim(t));
+void Editor::MuestraNoValidada() {
+    errores.limpiar();
+    errores.List1.push_back(platform::utf8_to_cp1252(" La declaración NO fue validada: ") +
+                            no_validada);
+    errores.CodigosError.push_back("");
 }
+
+namespace {
 
 // The number that follows "Línea " in a message when a "," comes somewhere
 // after it; 0 when there is none.
@@ -315,14 +350,12 @@ bool codigo_de_linea(std::string_view codigo) {
 
 }  // namespace
 
-bool Editor::GrabaTemporal() {
+void Editor::AgregaEncabezado(Destino destino) {
     const Encabezado& h = encabezado;
-    std::error_code ec;
-    platform::create_folder(platform::join(install_, "Forms/Temp"), ec);
-    objDatos->UbicacionArchivo2(ruta_temporal());
-    objDatos->Nuevo_Archivo();
     const bool original = h.txtOriginal.texto == "X";
-    objDatos->ADD_Valor("RUT", recortado(formato(h.txtRutDeclarante.texto, "########")));
+    const bool validacion = destino == Destino::validacion;
+    objDatos->ADD_Valor("RUT", recortado(formato(h.txtRutDeclarante.texto,
+                                                 validacion ? "########" : "###############")));
     objDatos->ADD_Valor("DV", recortado(h.txtDvDeclarante.texto));
     objDatos->ADD_Valor("RAZ", recortado(h.txtNombreDeclarante.texto));
     objDatos->ADD_Valor("FOLIO", recortado(h.lblFolio));
@@ -331,12 +364,22 @@ bool Editor::GrabaTemporal() {
     objDatos->ADD_Valor("TEL", recortado(h.txtTelefono.texto));
     objDatos->ADD_Valor("FAX", recortado(h.txtFax.texto));
     objDatos->ADD_Valor("ORI", original ? "SI" : "NO");
-    objDatos->ADD_Valor("REC", original ? "NO" : "SI");
+    // The validator also reads the rectification flag.
+    if (validacion) objDatos->ADD_Valor("REC", original ? "NO" : "SI");
     objDatos->ADD_Valor("RUTANT", recortado(formato(h.txtRutAnterior.texto, "########")));
     objDatos->ADD_Valor("DVANT", recortado(h.txtDvAnterior.texto));
     objDatos->ADD_Valor("FOLANT", recortado(h.txtFolioAnterior.texto));
     objDatos->ADD_Valor("COMUNA", h.texto_comuna());
     objDatos->ADD_Valor("FORMDJ", "1832");
+}
+
+bool Editor::GrabaTemporal() {
+    const Encabezado& h = encabezado;
+    std::error_code ec;
+    platform::create_folder(platform::join(install_, "Forms/Temp"), ec);
+    objDatos->UbicacionArchivo2(ruta_temporal());
+    objDatos->Nuevo_Archivo();
+    AgregaEncabezado(Destino::validacion);
     AgregaItems();
     const std::int32_t filas = informados.FILAS_DE_DATOS();
     const std::int32_t columnas = informados.GRD_COLS + 1;
@@ -357,36 +400,62 @@ bool Editor::GrabaTemporal() {
 
 void Editor::EjecutaValidador() {
     const fs::path vexal = platform::join(install_, "Vexal");
-    const platform::RunResult r =
-        platform::Ejecutar_y_Esperar({vexal.string()}, [this] { pantalla_.eventos(); });
-    // The list that follows would read as a clean declaration: say that
-    // nothing was checked.
-    if (!r.started)
-        port_.message(
-            "No se pudo ejecutar el validador " + vexal.string() + ": " +
-                platform::RuntimeError::from(std::error_code(r.error, std::generic_category()))
-                    .description,
-            "Validar", platform::Buttons::ok, platform::Icon::critical);
+    no_validada.clear();
+    // Only an error file this run writes tells its outcome.
+    std::error_code ec;
+    fs::remove(ruta_errores(), ec);
+    if (ec) {
+        no_validada =
+            platform::utf8_to_cp1252("no se pudo borrar el archivo de errores anterior (" +
+                                     platform::RuntimeError::from(ec).description + ")");
+        return;
+    }
+    validando = true;
+    detener_ = false;
+    // Tied: a validator never outlives the editor.
+    const platform::RunResult r = platform::Ejecutar_y_Esperar(
+        {vexal.string()}, [this] { pantalla_.eventos(); }, false, false, true,
+        [this] { return detener_; });
+    validando = false;
+    detener_ = false;
+    std::string motivo;
+    if (!r.started) {
+        const std::string causa =
+            platform::RuntimeError::from(std::error_code(r.error, std::generic_category()))
+                .description;
+        port_.message("No se pudo ejecutar el validador " + vexal.string() + ": " + causa,
+                      "Validar", platform::Buttons::ok, platform::Icon::critical);
+        motivo = "no se pudo iniciar el validador (" + causa + ")";
+    } else if (r.stopped) {
+        motivo = "el validador fue detenido";
+    } else if (r.signal != 0) {
+        motivo = "el validador terminó por la señal " + std::to_string(r.signal);
+    } else if (!platform::is_regular_file(ruta_errores())) {
+        motivo = "el validador terminó sin escribir su archivo de errores";
+        if (r.exit_code != 0) motivo += " (código de salida " + std::to_string(r.exit_code) + ")";
+    }
+    no_validada = platform::utf8_to_cp1252(motivo);
+}
+
+void Editor::QuitaColores() {
+    Encabezado& h = encabezado;
+    for (Caja* c : {&h.txtRutDeclarante, &h.txtDvDeclarante, &h.txtNombreDeclarante,
+                    &h.txtDireccion, &h.txtCorreo, &h.txtTelefono, &h.txtFax, &totales.Cajas[1],
+                    &totales.Cajas[2], &h.txtRutRepresentanteLegal, &h.txtDvRepresentanteLegal})
+        c->fondo = color::blanco;
+    for (Caja* c : {&h.txtOriginal, &h.txtRutAnterior, &h.txtDvAnterior, &h.txtFolioAnterior})
+        c->fondo = color::gris_claro;
+    h.cmbComuna_fondo = color::blanco;
 }
 
 void Editor::LimpiaEncabezado() {
     Encabezado& h = encabezado;
-    h.txtRutDeclarante.fondo = color::blanco;
-    h.txtDvDeclarante.fondo = color::blanco;
-    for (Caja* c :
-         {&h.txtNombreDeclarante, &h.txtDireccion, &h.txtCorreo, &h.txtTelefono, &h.txtFax}) {
+    QuitaColores();
+    for (Caja* c : {&h.txtNombreDeclarante, &h.txtDireccion, &h.txtCorreo, &h.txtTelefono,
+                    &h.txtFax, &totales.Cajas[1], &totales.Cajas[2], &h.txtRutRepresentanteLegal,
+                    &h.txtDvRepresentanteLegal})
         c->texto.clear();
-        c->fondo = color::blanco;
-    }
     h.lblFolio.clear();
-    for (Caja* c : {&h.txtOriginal, &h.txtRutAnterior, &h.txtDvAnterior, &h.txtFolioAnterior})
-        c->fondo = color::gris_claro;
-    h.cmbComuna_fondo = color::blanco;
-    for (Caja* c : {&totales.Cajas[1], &totales.Cajas[2], &h.txtRutRepresentanteLegal,
-                    &h.txtDvRepresentanteLegal}) {
-        c->texto.clear();
-        c->fondo = color::blanco;
-    }
 }
 
 void Editor::LeeTemporal() {
@@ -493,6 +562,9 @@ void Editor::ColoreaError(const std::string& codigo, const std::string& mensaje)
 }
 
 void Editor::List1_Click(int fila) {
+    // The fields are not reachable while a validation runs.
+    if (ocupado) return;
+    informados.GrabaCambiadas();
     if (fila < 0 || static_cast<std::size_t>(fila) >= errores.CodigosError.size() ||
         static_cast<std::size_t>(fila) >= errores.List1.size())
         return;
@@ -588,6 +660,7 @@ void Editor::LimpiaDMP() {
 }
 
 void Editor::cmdLimpiar_Click() {
+    if (ocupado) return;
     LimpiaDMP();
     informados.CargaGrilla();
     cmdCalcular_Click();
@@ -624,6 +697,7 @@ bool escribir(kvario::Kvario& k, std::string& motivo) {
 }  // namespace
 
 bool Editor::Grabar() {
+    if (ocupado) return false;
     cmdValidar_Click();
     // The busy pointer while the files are written, whatever way this ends.
     struct Ocupado {
@@ -651,26 +725,12 @@ bool Editor::Grabar() {
     try {
         objDatos->UbicacionArchivo2(datos);
         objDatos->Nuevo_Archivo();
-        const bool original = h.txtOriginal.texto == "X";
         std::time_t ahora = std::time(nullptr);
         std::tm t{};
         ::localtime_r(&ahora, &t);
         char fecha[32];
         std::strftime(fecha, sizeof fecha, "%Y%m%d %H:%M:%S", &t);
-        objDatos->ADD_Valor("RUT", recortado(formato(h.txtRutDeclarante.texto, "###############")));
-        objDatos->ADD_Valor("DV", recortado(h.txtDvDeclarante.texto));
-        objDatos->ADD_Valor("RAZ", recortado(h.txtNombreDeclarante.texto));
-        objDatos->ADD_Valor("FOLIO", recortado(h.lblFolio));
-        objDatos->ADD_Valor("DOM", recortado(h.txtDireccion.texto));
-        objDatos->ADD_Valor("DIR", recortado(h.txtCorreo.texto));
-        objDatos->ADD_Valor("TEL", recortado(h.txtTelefono.texto));
-        objDatos->ADD_Valor("FAX", recortado(h.txtFax.texto));
-        objDatos->ADD_Valor("ORI", original ? "SI" : "NO");
-        objDatos->ADD_Valor("RUTANT", recortado(formato(h.txtRutAnterior.texto, "########")));
-        objDatos->ADD_Valor("DVANT", recortado(h.txtDvAnterior.texto));
-        objDatos->ADD_Valor("FOLANT", recortado(h.txtFolioAnterior.texto));
-        objDatos->ADD_Valor("COMUNA", h.texto_comuna());
-        objDatos->ADD_Valor("FORMDJ", "1832");
+        AgregaEncabezado(Destino::datos);
         objDatos->ADD_Valor("ENVIOWEB", "NO");
         const std::int32_t filas = informados.FILAS_DE_DATOS();
         const std::int32_t columnas = informados.GRD_COLS + 1;
@@ -727,6 +787,7 @@ bool Editor::Grabar() {
 }
 
 void Editor::cmdLeyenda_Click() {
+    if (ocupado) return;
     habilitar(false);
     frmLeyenda_visible = true;
 }
@@ -737,6 +798,7 @@ void Editor::Regresar_Click() {
 }
 
 void Editor::Salir_Click() {
+    if (ocupado) return;
     switch (port_.message("Desea guardar los cambios?", "Declaraciones Juradas",
                           platform::Buttons::yes_no_cancel, platform::Icon::exclamation)) {
         case platform::Answer::yes:

@@ -124,6 +124,7 @@ void Informados::CargarDATOS() {
         const Color fondo = MarcasLinea[registro] == 1 ? color::amarillo : color::blanco;
         for (int i = 1; i <= 6; ++i) Cajas[(j - 1) * 6 + i].fondo = fondo;
     }
+    FilaCambiada.fill(false);
     MuestraIndices(PRIMERA_ROWS);
     if (RefrescaTotales) RefrescaTotales();
 }
@@ -163,6 +164,7 @@ void Informados::FormateaCelda(int indice, Modo modo) {
 void Informados::GRABA_FILA(int indice) {
     const int r = FilaDeCelda(indice);
     if (r < 1) return;
+    FilaCambiada[static_cast<std::size_t>(r)] = false;
     const std::int32_t registro = r + PRIMERA_ROWS - 1;
     const int base = (r - 1) * 6;
     std::string todo;
@@ -301,11 +303,24 @@ void Informados::Cajas_GotFocus(int indice) {
 }
 
 void Informados::Cajas_LostFocus(int indice) {
-    if (GrabarAlSalir)
-        GRABA_FILA(indice);
-    else
-        GrabarAlSalir = true;
+    // Focus merely passing through the first cell after the grid was opened
+    // writes nothing; a line the user changed is always written.
+    const int r = FilaDeCelda(indice);
+    if (GrabarAlSalir || (r >= 1 && FilaCambiada[static_cast<std::size_t>(r)])) GRABA_FILA(indice);
+    GrabarAlSalir = true;
     FormateaCelda(indice, Modo::vista);
+}
+
+void Informados::Cajas_Change(int indice, std::string texto) {
+    if (indice < 1 || indice > 18) return;
+    if (Cajas[indice].texto != texto)
+        FilaCambiada[static_cast<std::size_t>(FilaDeCelda(indice))] = true;
+    Cajas[indice].texto = std::move(texto);
+}
+
+void Informados::GrabaCambiadas() {
+    for (int r = 1; r <= 3; ++r)
+        if (FilaCambiada[static_cast<std::size_t>(r)]) GRABA_FILA((r - 1) * 6 + 1);
 }
 
 void Informados::Cajas_KeyPress(int indice, int& KeyAscii) {
@@ -386,6 +401,7 @@ void Informados::MueveCelda(int indice, int KeyCode) {
     if (destino > GRD_COLS * GRD_ROWS) {
         GrabarAlSalir = false;
         GRABA_FILA(indice);
+        GrabaCambiadas();
         // The last visible line must stay a 16-bit record number: paging
         // stops there.
         if (PRIMERA_ROWS + 1 + (GRD_ROWS - 1) <= kMaxRegistro) {
@@ -399,6 +415,7 @@ void Informados::MueveCelda(int indice, int KeyCode) {
     } else {
         GrabarAlSalir = false;
         GRABA_FILA(indice);
+        GrabaCambiadas();
         if (PRIMERA_ROWS > 1) PRIMERA_ROWS = static_cast<std::int16_t>(PRIMERA_ROWS - 1);
         MuestraIndices(PRIMERA_ROWS);
         CargarDATOS();
@@ -421,7 +438,7 @@ void Informados::Combos_Click(int indice) {
     if (indice < 0 || indice >= static_cast<int>(Combos.size())) return;
     Combos_indice = indice;
     if (CeldaActual >= 1 && CeldaActual <= 18)
-        Cajas[CeldaActual].texto = indice == 0 ? std::string() : Combos[indice].substr(0, 1);
+        Cajas_Change(CeldaActual, indice == 0 ? std::string() : Combos[indice].substr(0, 1));
     Combos_visible = false;
     e_.enfocar({Campo::Cajas, CeldaActual});
 }
@@ -432,7 +449,7 @@ void Informados::Cajas_BotonDerecho(int indice) {
     if (e_.port.message("¿ desea borrar el contenido de esta línea ?", "Borrar Línea",
                         platform::Buttons::yes_no) != platform::Answer::yes)
         return;
-    for (int c = 1; c <= 6; ++c) Cajas[(fila - 1) * 6 + c].texto.clear();
+    for (int c = 1; c <= 6; ++c) Cajas_Change((fila - 1) * 6 + c, std::string());
 }
 
 }  // namespace pelmo

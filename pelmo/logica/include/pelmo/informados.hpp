@@ -60,7 +60,7 @@ class Informados {
     void Cajas_LostFocus(int indice);
     void Cajas_KeyPress(int indice, int& KeyAscii);
     void Cajas_KeyDown(int indice, int KeyCode);
-    void Cajas_Change(int indice, std::string texto) { Cajas[indice].texto = std::move(texto); }
+    void Cajas_Change(int indice, std::string texto);
     void Cajas_Click(int indice);
     void Cajas_BotonDerecho(int indice);
     void Combos_Click(int indice);
@@ -73,6 +73,9 @@ class Informados {
     void FormateaCelda(int indice, Modo modo);
     void MueveCelda(int indice, int KeyCode);
     void MuestraIndices(std::int32_t f);
+    // Writes every visible line whose text the user changed since it was
+    // shown or last written.
+    void GrabaCambiadas();
 
     // Program-wide: RutDeclarante (set by the start-up) and the summary refresh.
     std::string RutDeclarante;
@@ -100,6 +103,9 @@ class Informados {
     std::vector<std::uint8_t> MarcasLinea;
     bool TeclaLista = false;
     bool GrabarAlSalir = false;
+    // Visible lines (1 to 3) the user typed into since they were shown or
+    // written: these are written when left, whatever GrabarAlSalir says.
+    std::array<bool, 4> FilaCambiada{};
     std::int16_t CeldaActual = 0;
     std::string MarcaVacia;
 
