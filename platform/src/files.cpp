@@ -152,6 +152,28 @@ bool FolderLock::acquire(const std::filesystem::path& folder, const EventPump& p
     return true;
 }
 
+InstanceLock::Result InstanceLock::try_acquire(const std::filesystem::path& file,
+                                               std::error_code& ec) {
+    release();
+    const int fd = open_shared(file, SharedOpen::read_write, ec, /*create=*/true);
+    if (fd < 0) return Result::failed;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const bool busy = errno == EWOULDBLOCK;
+        ec = busy ? std::error_code() : last_error();
+        ::close(fd);
+        return busy ? Result::busy : Result::failed;
+    }
+    fd_ = fd;
+    ec.clear();
+    return Result::acquired;
+}
+
+void InstanceLock::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
 void FolderLock::release() {
     if (fd_ >= 0) ::close(fd_);  // closing the only descriptor drops the lock
     fd_ = -1;

@@ -123,3 +123,45 @@ TEST(Files, SharedOpenTakesOnlyRegularFiles) {
         }
     }
 }
+
+// The instance lock is held by one process at a time and freed when its
+// holder ends; a link planted at the lock file's name is refused.
+TEST(Files, InstanceLockHasOneHolderAcrossProcesses) {
+    TempFolder t;
+    const fs::path lock = t / ".lock";
+    int listo[2], fin[2];
+    ASSERT_EQ(::pipe(listo), 0);
+    ASSERT_EQ(::pipe(fin), 0);
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+        ::close(fin[1]);
+        platform::InstanceLock l;
+        std::error_code ec;
+        const char r = l.try_acquire(lock, ec) == platform::InstanceLock::Result::acquired;
+        (void)!::write(listo[1], &r, 1);
+        char c;
+        (void)!::read(fin[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(fin[0]);
+    char r = 0;
+    ASSERT_EQ(::read(listo[0], &r, 1), 1);
+    ASSERT_EQ(r, 1);
+    std::error_code ec;
+    platform::InstanceLock mio;
+    EXPECT_EQ(mio.try_acquire(lock, ec), platform::InstanceLock::Result::busy);
+    EXPECT_FALSE(ec);
+    EXPECT_FALSE(mio.held());
+    ::close(fin[1]);
+    int status = 0;
+    ::waitpid(hijo, &status, 0);
+    EXPECT_EQ(mio.try_acquire(lock, ec), platform::InstanceLock::Result::acquired);
+    EXPECT_TRUE(mio.held());
+    mio.release();
+
+    fs::remove(lock);
+    fs::create_symlink(t.write("otro", ""), lock);
+    EXPECT_EQ(mio.try_acquire(lock, ec), platform::InstanceLock::Result::failed);
+    EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+}

@@ -72,4 +72,27 @@ class FolderLock {
     int fd_ = -1;
 };
 
+// An exclusive advisory lock (flock) on a lock file, taken without waiting
+// and held while the object lives: one holder at a time across processes,
+// whatever program or copy of a program they run. The lock file is opened as
+// open_shared does (created when missing) and never removed, so that every
+// holder locks the same file.
+class InstanceLock {
+  public:
+    enum class Result { acquired, busy, failed };
+    InstanceLock() = default;
+    ~InstanceLock() { release(); }
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // `busy` when another process holds it; `failed` with `ec` when the lock
+    // file cannot be opened or locked.
+    Result try_acquire(const std::filesystem::path& file, std::error_code& ec);
+    void release();
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
 }  // namespace platform
