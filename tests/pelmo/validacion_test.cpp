@@ -198,6 +198,12 @@ TEST_F(Validacion, ErrorListLinesMarksAndClicksOnGridLines) {
     validar("");
     EXPECT_EQ(e.informados.PRIMERA_ROWS, 1);
     EXPECT_EQ(e.informados.MarcasLinea[12], 0);
+
+    // A code and a message of megabytes are kept as far as the list shows them.
+    validar(std::string(2 << 20, 'C') + "=" + std::string(2 << 20, 'm') + "&");
+    ASSERT_EQ(e.errores.List1.size(), 1u);
+    EXPECT_EQ(e.errores.List1[0], " " + std::string(120, 'C') + "  " + std::string(120, 'm'));
+    EXPECT_EQ(e.errores.CodigosError[0], std::string(120, 'C'));
 }
 
 // The colour of every field the colour rule reaches, in a fixed order.

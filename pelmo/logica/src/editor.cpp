@@ -493,15 +493,18 @@ void Editor::LeeErrores() {
         errores.limpiar();
         errores.CodigosError.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, std::string());
         std::size_t k = 0;
+        // Codes and messages are kept only as far as the list shows them: an
+        // entry of many megabytes costs no more than a short one.
+        constexpr std::size_t kVisible = 120;
         for (std::int32_t i = 0; i < n; ++i) {
             const std::string clave = lista.GETidx_Key(i);
-            const std::string codigo = clave.substr(0, clave.find(':'));
-            const std::string mensaje = lista.GETidx_Valor(i);
+            const std::string codigo = clave.substr(0, std::min(clave.find(':'), kVisible));
+            const std::string mensaje(platform::mid(lista.GETidx_Valor(i), 1, kVisible));
             errores.CodigosError[k++] = codigo;
             std::string linea = " " + codigo;
             if (linea.size() < 6) linea.resize(6, ' ');
             linea += "  ";
-            linea += platform::mid(mensaje, 1, 120);
+            linea += mensaje;
             errores.List1.push_back(std::move(linea));
             ColoreaError(codigo, mensaje);
         }
