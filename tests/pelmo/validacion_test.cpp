@@ -759,5 +759,30 @@ TEST_F(Validacion, OneFileNamePerDeclarantForLoadingAndSaving) {
     EXPECT_NE(archivo("registro/7612345.Rut").find("RAZ=NOMBRE NUEVO&"), std::string::npos);
 }
 
+// Folder names are bytes: an install folder named in another script, or in
+// bytes that are no UTF-8 at all, starts, validates and saves as any other.
+TEST_F(Validacion, AnyFolderNameWorks) {
+    i_.escribir("Forms/1832/76543210.Rut", kTresLineas);
+    for (const char* nombre : {"\xC5\x81ukasz \xCE\xA3o\xCF\x86\xCE\xAF\xCE\xB1", "caf\xE9"}) {
+        SCOPED_TRACE(nombre);
+        const fs::path install = i_.drive_ / nombre / "Orvex18";
+        fs::create_directories(install.parent_path());
+        fs::copy(i_.install, install, fs::copy_options::recursive);
+        port_.calls.clear();
+        Editor e(install, port_, pantalla_);
+        e.iniciar = [](const std::vector<std::string>&) { return true; };
+        ASSERT_TRUE(e.Main());
+        EXPECT_TRUE(port_.calls.empty()) << port_.calls[0].text;
+        EXPECT_EQ(e.encabezado.txtNombreDeclarante.texto, "FUNDACI\xD3N EJEMPLO");
+        EXPECT_EQ(e.informados.FILAS_DE_DATOS(), 3);
+        e.encabezado.txtDireccion.texto = "OTRA CALLE 1";
+        ASSERT_TRUE(e.Grabar());
+        EXPECT_NE(read_file(install / "Forms/1832/76543210.Rut").find("ITEM15=3&"),
+                  std::string::npos);
+        EXPECT_NE(read_file(install / "registro/76543210.Rut").find("DOM=OTRA CALLE 1&"),
+                  std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace pelmo
