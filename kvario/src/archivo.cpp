@@ -165,7 +165,7 @@ Escritor::Escritor(int fd) : fd_(fd), propio_(false), buf_(new char[kBuffer]) {}
 
 Escritor::~Escritor() {
     if (propio_ && fd_ >= 0) ::close(fd_);
-    if (!temporal_.empty()) ::unlink(temporal_.c_str());
+    platform::discard_temp(temporal_);
 }
 
 void Escritor::vaciar() {
@@ -242,7 +242,7 @@ Guardado::~Guardado() {
 void Guardado::descartar() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temporal_.empty()) ::unlink(temporal_.c_str());
+    platform::discard_temp(temporal_);
     temporal_.clear();
 }
 
@@ -253,6 +253,19 @@ bool Guardado::es_el_archivo(const fs::path& otro) const {
 
 int Guardado::temporal() {
     if (fd_ >= 0) return fd_;
+    // Private files of the earlier ".NAME.kvPID-N" shape left by saves that
+    // were killed are removed once their process is gone.
+    const std::string prefijo = "." + destino_.filename().string() + ".kv";
+    platform::remove_stale_temps(destino_.parent_path(), [&prefijo](std::string_view n) {
+        if (n.size() <= prefijo.size() || n.substr(0, prefijo.size()) != prefijo) return 0L;
+        const std::string_view resto = n.substr(prefijo.size());
+        const std::size_t guion = resto.find('-');
+        if (guion == 0 || guion > 10 || resto.find_first_not_of("0123456789-") != resto.npos)
+            return 0L;
+        long pid = 0;
+        for (char c : resto.substr(0, guion)) pid = pid * 10 + (c - '0');
+        return pid;
+    });
     // A fresh name next to the data file that cannot be guessed, created
     // exclusively; the umask applies to a new file.
     std::error_code ec;

@@ -23,6 +23,7 @@
 
 #include "orvex/catalogo.hpp"
 #include "orvex/revisar_declaracion.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
 
@@ -187,6 +188,8 @@ int listar(const std::filesystem::path& install) {
 int main(int argc, char** argv) {
     // A closed pipe shows as a failed write, not as a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    // Ended by SIGINT or SIGTERM, the job leaves no temporary file behind.
+    platform::remove_temps_on_signals();
     reservar_descriptores();
     Opciones o = leer_opciones(argc, argv);
     if (!platform::is_directory(o.install))

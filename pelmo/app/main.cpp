@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    platform::remove_temps_on_signals();
     const std::filesystem::path install = platform::program_folder();
     // One editor per install folder, whatever copy of the program or user
     // starts it: a lock on a file of the install tree, held for the editor's

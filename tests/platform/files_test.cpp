@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../support/temp_folder.hpp"
 
@@ -164,4 +169,87 @@ TEST(Files, InstanceLockHasOneHolderAcrossProcesses) {
     fs::create_symlink(t.write("otro", ""), lock);
     EXPECT_EQ(mio.try_acquire(lock, ec), platform::InstanceLock::Result::failed);
     EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+}
+
+namespace {
+
+// The id of a process that has ended.
+pid_t ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+}  // namespace
+
+// Temporaries of a process that is gone are removed by the next one made for
+// the same file, files and folders alike; those of live processes, links and
+// other names stay.
+TEST(Files, LeftoverTemporariesOfEndedProcessesAreRemoved) {
+    TempFolder t;
+    const std::string gone = std::to_string(ended_process());
+    const std::string me = std::to_string(::getpid());
+    const fs::path target = t / "out.txt";
+    t.write(".out.txt." + gone + "-abc123", "left");
+    t.write(".out.txt." + gone + "-dir456/inner.zip", "left");
+    t.write(".out.txt." + me + "-abc123", "mine");
+    t.write(".out.txt.1-abc123", "init's");
+    t.write(".out.txt." + gone + "-toolong1", "other name");
+    t.write(".other.txt." + gone + "-abc123", "another file's");
+    fs::create_symlink(t / "out.txt", t / (".out.txt." + gone + "-link12"));
+    EXPECT_EQ(platform::temp_owner(target, ".out.txt." + gone + "-abc123"), std::stol(gone));
+    EXPECT_EQ(platform::temp_owner(target, ".out.txt.12-ABC123"), 0);
+
+    std::error_code ec;
+    platform::TempFile tmp = platform::create_temp_beside(target, ec);
+    ASSERT_GE(tmp.fd, 0);
+    ::close(tmp.fd);
+    platform::discard_temp(tmp.path);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(t.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {
+        ".other.txt." + gone + "-abc123", ".out.txt." + gone + "-link12",
+        ".out.txt." + gone + "-toolong1", ".out.txt." + me + "-abc123", ".out.txt.1-abc123"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
+// SIGTERM and SIGINT remove the temporaries the process still holds, then
+// end it by the same signal.
+TEST(Files, SignalsRemoveTheRunningProcessesTemporaries) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        TempFolder t;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::remove_temps_on_signals();
+            std::error_code ec;
+            platform::TempFile a = platform::create_temp_beside(t / "a.txt", ec);
+            const fs::path folder = platform::create_temp_folder_beside(t / "b.zip", ec);
+            platform::track_temp(folder / "b.zip");
+            ::close(::open((folder / "b.zip").c_str(), O_WRONLY | O_CREAT, 0600));
+            platform::TempFile c = platform::create_temp_beside(t / "c.txt", ec);
+            const bool ok = a.fd >= 0 && c.fd >= 0 && !folder.empty() &&
+                            platform::replace_file(c.path, t / "c.txt", ec);
+            (void)!::write(ready[1], ok ? "1" : "0", 1);
+            for (;;) ::pause();
+        }
+        char r = 0;
+        ASSERT_EQ(::read(ready[0], &r, 1), 1);
+        EXPECT_EQ(r, '1');
+        ::kill(child, sig);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(t.path())) names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"c.txt"});
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
 }

@@ -142,7 +142,7 @@ EscritorRegistros::~EscritorRegistros() {
 void EscritorRegistros::descartar() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temporal_.empty()) ::unlink(temporal_.c_str());
+    platform::discard_temp(temporal_);
     temporal_.clear();
 }
 

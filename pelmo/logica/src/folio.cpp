@@ -118,7 +118,7 @@ bool GrabaSecuencia(const fs::path& install, std::string_view form, std::string_
     }
     if (ok) ok = platform::replace_file(t.path, ruta, ec);
     if (!ok) {
-        ::unlink(t.path.c_str());
+        platform::discard_temp(t.path);
         return falla(ec);
     }
     secuencia = nueva;

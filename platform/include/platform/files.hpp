@@ -20,10 +20,42 @@ struct TempFile {
     std::filesystem::path path;  // the temporary name
 };
 
-// Creates a new, empty file beside `target` under a unique hidden name
-// (".NAME.XXXXXX"), exclusively (never through an existing entry), with the
-// permissions of a new file (0666 less the umask). fd -1 and `ec` on failure.
+// Creates a new, empty file beside `target` under a hidden name that cannot
+// be guessed (".NAME.PID-XXXXXX", PID the creating process), exclusively
+// (never through an existing entry), with the permissions of a new file (0666
+// less the umask). Temporary files of `target` left by processes that are
+// gone are removed first. The file is removed if the process is ended by
+// SIGINT or SIGTERM while it is still a temporary (see
+// remove_temps_on_signals). fd -1 and `ec` on failure.
 TempFile create_temp_beside(const std::filesystem::path& target, std::error_code& ec);
+
+// The same for a folder (mode 0700), for a program that writes its own file
+// into it: ".NAME.PID-XXXXXX" beside `target`.
+std::filesystem::path create_temp_folder_beside(const std::filesystem::path& target,
+                                                std::error_code& ec);
+
+// The process that made `name`, a temporary of `target` as the two functions
+// above name them; 0 for any other name.
+long temp_owner(const std::filesystem::path& target, std::string_view name);
+
+// Removes the entries of `folder` that `owner` recognises as temporaries
+// (giving the process that made them, 0 for other names) when that process is
+// gone: files are removed, folders with what they hold; links and anything
+// else are left alone. The number removed.
+std::size_t remove_stale_temps(const std::filesystem::path& folder,
+                               const std::function<long(std::string_view)>& owner);
+
+// Counts `temp` among this process's temporaries (a file another program
+// writes into a temporary folder, say), until renamed or discarded.
+void track_temp(const std::filesystem::path& temp);
+
+// Removes a temporary file or (empty) folder and forgets it.
+void discard_temp(const std::filesystem::path& temp);
+
+// Makes SIGINT and SIGTERM remove this process's temporaries (those made by
+// the functions above and not yet renamed into place or discarded), then end
+// the process as the signal would have.
+void remove_temps_on_signals();
 
 // How a file in a folder users share is opened.
 enum class SharedOpen { read, append, read_write };
@@ -46,7 +78,7 @@ bool write_file_replacing(const std::filesystem::path& target, std::string_view 
                           std::error_code& ec);
 
 // Renames `temp` to `target` in one step. False with `ec` when it cannot; the
-// temporary file is then left for the caller to remove.
+// temporary file is then left for the caller to remove (discard_temp).
 bool replace_file(const std::filesystem::path& temp, const std::filesystem::path& target,
                   std::error_code& ec);
 
