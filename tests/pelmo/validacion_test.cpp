@@ -3,12 +3,16 @@
 // clicks, and saving, clearing and leaving with a save.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <thread>
 
 #include "../support/file_size_limit.hpp"
 #include "pelmo/editor.hpp"
@@ -782,6 +786,66 @@ TEST_F(Validacion, AnyFolderNameWorks) {
         EXPECT_NE(read_file(install / "registro/76543210.Rut").find("DOM=OTRA CALLE 1&"),
                   std::string::npos);
     }
+}
+
+// An editor killed at any moment of its saves leaves every file old or new,
+// never torn, and the next start loads the declaration and saves it cleanly,
+// leaving none of the killed editor's temporary files.
+TEST_F(Validacion, KilledDuringSavesEveryFileIsOldOrNew) {
+    i_.escribir("Forms/1832/76543210.Rut", kTresLineas);
+    const std::string registro_viejo = archivo("registro/76543210.Rut");
+    const fs::path forms = i_.install / "Forms/1832";
+    bool alguno_guardado = false;  // the loop did reach the saves
+    for (int vuelta = 0; vuelta < 16; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        const pid_t hijo = ::fork();
+        ASSERT_GE(hijo, 0);
+        if (hijo == 0) {
+            testsupport::ScriptedPort port;
+            prueba::PantallaGrabada pantalla;
+            Editor e(i_.install, port, pantalla);
+            e.iniciar = [](const std::vector<std::string>&) { return true; };
+            if (!e.Main()) ::_exit(2);
+            for (int k = 0;; ++k) {
+                e.encabezado.txtNombreDeclarante.texto = "NOMBRE " + std::to_string(k);
+                e.Grabar();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 15 * vuelta));
+        ::kill(hijo, SIGKILL);
+        int estado = 0;
+        ::waitpid(hijo, &estado, 0);
+        ASSERT_TRUE(WIFSIGNALED(estado)) << "the editor ended by itself";
+
+        const std::string datos = archivo("Forms/1832/76543210.Rut");
+        alguno_guardado = alguno_guardado || datos != kTresLineas;
+        EXPECT_TRUE(datos == kTresLineas ||
+                    (datos.rfind("RUT=76543210&", 0) == 0 &&
+                     datos.find("&MAX_ROWS=3&") != std::string::npos && datos.size() > 11 &&
+                     datos.substr(datos.size() - 11) == "&ITEM21=30&"))
+            << datos;
+        const std::string registro = archivo("registro/76543210.Rut");
+        EXPECT_TRUE(registro == registro_viejo ||
+                    (registro.rfind("AT=2014&", 0) == 0 && registro.size() > 14 &&
+                     registro.substr(registro.size() - 14) == "&TEL=22223333&"))
+            << registro;
+        const std::string seq = archivo("Forms/1832/76543210.seq");
+        EXPECT_TRUE(seq.empty() || std::regex_match(seq, std::regex("[0-9][0-9]\r\n"))) << seq;
+        EXPECT_EQ(archivo("Forms/1832/76543210.DMP").size() % 133, 0u);
+    }
+
+    EXPECT_TRUE(alguno_guardado);
+    port_.calls.clear();
+    e_.emplace(i_.install, port_, pantalla_);
+    e_->iniciar = [](const std::vector<std::string>&) { return true; };
+    ASSERT_TRUE(e_->Main());
+    EXPECT_TRUE(port_.calls.empty()) << port_.calls[0].text;
+    EXPECT_EQ(e_->informados.FILAS_DE_DATOS(), 3);
+    EXPECT_EQ(e_->informados.Cajas[7].texto, "22.222.222");
+    ASSERT_TRUE(e_->Grabar());
+    for (const fs::path& carpeta : {forms, i_.install / "registro"})
+        for (const auto& f : fs::directory_iterator(carpeta))
+            EXPECT_NE(f.path().filename().string()[0], '.') << f.path();
 }
 
 }  // namespace
