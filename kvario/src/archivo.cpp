@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
 
@@ -96,8 +97,14 @@ bool hay_archivo(const fs::path& ruta) {
 
 void leer_segmentos(const fs::path& ruta,
                     const std::function<bool(std::span<const std::string_view>, bool)>& grupo) {
-    Descriptor d{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
+    // A FIFO or device put at the name is refused, never waited on.
+    Descriptor d{::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (d.fd < 0) fallar_errno(errno);
+    struct stat st;
+    if (::fstat(d.fd, &st) != 0) fallar_errno(errno);
+    if (!S_ISREG(st.st_mode)) fallar_errno(EINVAL);
+    const int modo = ::fcntl(d.fd, F_GETFL);
+    if (modo < 0 || ::fcntl(d.fd, F_SETFL, modo & ~O_NONBLOCK) != 0) fallar_errno(errno);
     std::unique_ptr<char[]> buf(new char[kBuffer]);
     std::string seg;  // a segment that spans reads, CR, LF and NUL left out
     std::vector<std::string_view> segmentos;
@@ -139,19 +146,26 @@ void leer_segmentos(const fs::path& ruta,
 }
 
 Escritor::Escritor(const fs::path& ruta) : buf_(new char[kBuffer]) {
-    fd_ = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
+    // Written under a fresh name beside the file and renamed over it when
+    // closed: a link planted at the name is replaced, never written through.
+    std::error_code ec;
+    platform::TempFile t = platform::create_temp_beside(ruta, ec);
+    if (t.fd < 0) {
         // A file being created in a folder that is not there.
-        if (errno == ENOENT)
+        if (ec == std::errc::no_such_file_or_directory)
             throw Falla{platform::RuntimeError::from(platform::err::path_not_found)};
-        fallar_errno(errno);
+        fallar_errno(ec.value());
     }
+    fd_ = t.fd;
+    destino_ = ruta;
+    temporal_ = std::move(t.path);
 }
 
 Escritor::Escritor(int fd) : fd_(fd), propio_(false), buf_(new char[kBuffer]) {}
 
 Escritor::~Escritor() {
     if (propio_ && fd_ >= 0) ::close(fd_);
+    platform::discard_temp(temporal_);
 }
 
 void Escritor::vaciar() {
@@ -176,6 +190,10 @@ void Escritor::cerrar() {
     const int fd = fd_;
     fd_ = -1;
     if (propio_ && ::close(fd) != 0) fallar_errno(errno);
+    if (!temporal_.empty()) {
+        if (::rename(temporal_.c_str(), destino_.c_str()) != 0) fallar_errno(errno);
+        temporal_.clear();
+    }
 }
 
 std::uint64_t largo_de(const fs::path& ruta) {
@@ -224,7 +242,7 @@ Guardado::~Guardado() {
 void Guardado::descartar() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temporal_.empty()) ::unlink(temporal_.c_str());
+    platform::discard_temp(temporal_);
     temporal_.clear();
 }
 
@@ -235,22 +253,26 @@ bool Guardado::es_el_archivo(const fs::path& otro) const {
 
 int Guardado::temporal() {
     if (fd_ >= 0) return fd_;
-    // A fresh name next to the data file; the umask applies to a new file.
-    static std::atomic<unsigned> contador{0};
-    const fs::path carpeta = destino_.parent_path();
-    for (int intento = 0; intento < 100 && fd_ < 0; ++intento) {
-        std::string nombre = ".";
-        nombre += destino_.filename().string();
-        nombre += ".kv" + std::to_string(::getpid()) + "-" + std::to_string(contador++);
-        temporal_ = carpeta / nombre;
-        fd_ = ::open(temporal_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
-    }
-    if (fd_ < 0) {
-        const int e = errno;
-        temporal_.clear();
-        fallar_errno(e);
-    }
+    // Private files of the earlier ".NAME.kvPID-N" shape left by saves that
+    // were killed are removed once their process is gone.
+    const std::string prefijo = "." + destino_.filename().string() + ".kv";
+    platform::remove_stale_temps(destino_.parent_path(), [&prefijo](std::string_view n) {
+        if (n.size() <= prefijo.size() || n.substr(0, prefijo.size()) != prefijo) return 0L;
+        const std::string_view resto = n.substr(prefijo.size());
+        const std::size_t guion = resto.find('-');
+        if (guion == 0 || guion > 10 || resto.find_first_not_of("0123456789-") != resto.npos)
+            return 0L;
+        long pid = 0;
+        for (char c : resto.substr(0, guion)) pid = pid * 10 + (c - '0');
+        return pid;
+    });
+    // A fresh name next to the data file that cannot be guessed, created
+    // exclusively; the umask applies to a new file.
+    std::error_code ec;
+    platform::TempFile t = platform::create_temp_beside(destino_, ec);
+    if (t.fd < 0) fallar_errno(ec.value());
+    fd_ = t.fd;
+    temporal_ = std::move(t.path);
     return fd_;
 }
 

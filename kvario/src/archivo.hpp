@@ -56,6 +56,7 @@ class Escritor {
     bool propio_ = true;
     std::unique_ptr<char[]> buf_;
     std::size_t lleno_ = 0;
+    std::filesystem::path destino_, temporal_;  // a file of its own: renamed when closed
 };
 
 // The size of a file, for sizing a read; 0 when it cannot be told.

@@ -1,5 +1,9 @@
 #include "kvario/kvario.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/errors.hpp"
 #include "platform/text.hpp"
 
 namespace kvario {
@@ -99,8 +103,32 @@ void Kvario::UbicacionArchivo(std::string_view carpeta) {
     llamar("UbicacionArchivo", comp::call_let, {carpeta});
 }
 
+std::string Kvario::texto_para(const std::filesystem::path& ruta, bool es_carpeta) {
+    const std::string utf8 = ruta.string();
+    std::string texto = platform::utf8_to_cp1252(utf8);
+    if (platform::cp1252_to_utf8(texto) == utf8) {
+        carpeta_.reset();
+        return texto;
+    }
+    const std::filesystem::path absoluta = std::filesystem::absolute(ruta);
+    const std::filesystem::path carpeta = es_carpeta ? absoluta : absoluta.parent_path();
+    const std::string nombre = es_carpeta ? std::string() : absoluta.filename().string();
+    std::string resto = platform::utf8_to_cp1252(nombre);
+    if (platform::cp1252_to_utf8(resto) != nombre)
+        throw comp::ComponentError(platform::err::bad_file_name);
+    const int fd = ::open(carpeta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw comp::ComponentError(platform::err::path_not_found);
+    carpeta_ = std::shared_ptr<const int>(new int(fd), [](const int* f) {
+        ::close(*f);
+        delete f;
+    });
+    texto = "/proc/self/fd/" + std::to_string(fd);
+    if (!es_carpeta) texto += "/" + resto;
+    return texto;
+}
+
 void Kvario::UbicacionArchivo(const std::filesystem::path& carpeta) {
-    UbicacionArchivo(std::string_view(texto_de_ruta(carpeta)));
+    UbicacionArchivo(std::string_view(texto_para(carpeta, true)));
 }
 
 std::string Kvario::MensajeError() {
@@ -112,7 +140,7 @@ void Kvario::UbicacionArchivo2(std::string_view ruta) {
 }
 
 void Kvario::UbicacionArchivo2(const std::filesystem::path& ruta) {
-    UbicacionArchivo2(std::string_view(texto_de_ruta(ruta)));
+    UbicacionArchivo2(std::string_view(texto_para(ruta, false)));
 }
 
 std::int32_t Kvario::Cantidad_de_Elementos() {

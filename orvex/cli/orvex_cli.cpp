@@ -704,6 +704,8 @@ int listar(const fs::path& install, const Catalogo& catalogo) {
 int main(int argc, char** argv) {
     // A closed pipe shows as a failed write, not as a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    // Ended by SIGINT or SIGTERM, the job leaves no temporary file behind.
+    platform::remove_temps_on_signals();
     reservar_descriptores();
     Opciones o = leer_opciones(argc, argv);
     if (!platform::is_directory(o.install))

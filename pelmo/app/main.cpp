@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "arranque.hpp"
+#include "platform/files.hpp"
 #include "platform/icono.hpp"
 #include "platform/opciones.hpp"
 #include "platform/paths.hpp"
@@ -20,9 +21,21 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(platform::icono_orvex());
     platform::install_spanish_translations(app);
-    const bool otra_copia = platform::another_copy_running();
+    platform::remove_temps_on_signals();
+    const std::filesystem::path install = platform::program_folder();
+    // One editor per install folder, whatever copy of the program or user
+    // starts it: a lock on a file of the install tree, held for the editor's
+    // life and taken before any other file is touched. Where no lock file can
+    // be made (a read-only folder), another running copy of this executable
+    // is what counts.
+    platform::InstanceLock candado;
+    std::error_code ec;
+    const auto r = candado.try_acquire(platform::join(install, ".pelmo.lock"), ec);
+    const bool otra_copia =
+        r == platform::InstanceLock::Result::busy ||
+        (r == platform::InstanceLock::Result::failed && platform::another_copy_running());
     platform::QtPort port;
-    auto programa = pelmo::Arrancar(platform::program_folder(), port, otra_copia);
+    auto programa = pelmo::Arrancar(install, port, otra_copia);
     if (!programa) return 0;
     return app.exec();
 }

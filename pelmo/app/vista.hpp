@@ -1,6 +1,7 @@
 // The editor's Qt windows: the frame MDIFormDJ with its five child windows in
 // an MDI area, the button bar and the error window beside it. The widgets are
 // bound to the window logic of pelmo::Editor, which they show after every event.
+// Each window is built and shown in a file of its own (<window>_vista.cpp).
 #pragma once
 
 #include <QMainWindow>
@@ -82,6 +83,10 @@ class Vista : public QObject, public Pantalla {
     void construir_botones();
     void construir_errores();
     void construir_leyenda();
+    void refrescar_encabezado();
+    void refrescar_informados();
+    void refrescar_errores();
+    void refrescar_leyenda();
     QLineEdit* campo(QWidget* parent, const char* nombre, Foco foco, Rect r);
     void terminar_si_corresponde();
 

@@ -1,12 +1,15 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,20 +22,118 @@ std::error_code last_error() {
     return std::error_code(errno, std::generic_category());
 }
 
-}  // namespace
+// This process's temporaries, for the signal handler: fixed slots written
+// before they are marked ready, so the handler reads only whole paths.
+constexpr int kSlots = 64;
+constexpr std::size_t kPathMax = 4096;
+struct Slot {
+    std::atomic<int> state{0};  // 0 free, 1 being written, 2 ready
+    char path[kPathMax];
+};
+Slot slots[kSlots];
 
-TempFile create_temp_beside(const std::filesystem::path& target, std::error_code& ec) {
+void remember(const std::filesystem::path& p) {
+    const std::string& s = p.native();
+    if (s.size() >= kPathMax) return;
+    for (Slot& slot : slots) {
+        int free = 0;
+        if (!slot.state.compare_exchange_strong(free, 1)) continue;
+        std::memcpy(slot.path, s.c_str(), s.size() + 1);
+        slot.state.store(2);
+        return;
+    }
+}
+
+void forget(const std::filesystem::path& p) {
+    for (Slot& slot : slots) {
+        if (slot.state.load() != 2 || p.native() != slot.path) continue;
+        int ready = 2;
+        slot.state.compare_exchange_strong(ready, 0);
+    }
+}
+
+extern "C" void remove_temps_and_end(int sig) {
+    // Files first, then the folders that held them; only async-signal-safe calls.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = kSlots - 1; i >= 0; --i) {
+            if (slots[i].state.load() != 2) continue;
+            if (pass == 0)
+                ::unlink(slots[i].path);
+            else
+                ::rmdir(slots[i].path);
+        }
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+std::string random_suffix() {
     static std::atomic<unsigned> counter{0};
     static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device seed;
     std::mt19937 random(seed() ^ static_cast<unsigned>(::getpid()) ^ counter++);
+    std::string out;
+    for (int i = 0; i < 6; ++i) out += kDigits[random() % (sizeof kDigits - 1)];
+    return out;
+}
+
+std::filesystem::path temp_name(const std::filesystem::path& target) {
+    return target.parent_path() / ("." + target.filename().string() + "." +
+                                   std::to_string(::getpid()) + "-" + random_suffix());
+}
+
+bool process_gone(long pid) {
+    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+           errno == ESRCH;
+}
+
+}  // namespace
+
+long temp_owner(const std::filesystem::path& target, std::string_view name) {
+    const std::string prefix = "." + target.filename().string() + ".";
+    if (name.size() < prefix.size() + 8 || name.substr(0, prefix.size()) != prefix) return 0;
+    std::string_view rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 10) return 0;
+    if (rest.size() != dash + 7) return 0;
+    long pid = 0;
+    for (char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    for (char c : rest.substr(dash + 1))
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return 0;
+    return pid;
+}
+
+std::size_t remove_stale_temps(const std::filesystem::path& folder,
+                               const std::function<long(std::string_view)>& owner) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] != '.' || !process_gone(owner(name))) continue;
+        const auto status = it->symlink_status(ec);
+        if (ec) break;
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(status)) {
+            removed += ::unlink(it->path().c_str()) == 0;
+        } else if (std::filesystem::is_directory(status)) {
+            removed += std::filesystem::remove_all(it->path(), ignored) > 0;
+        }
+    }
+    return removed;
+}
+
+TempFile create_temp_beside(const std::filesystem::path& target, std::error_code& ec) {
+    remove_stale_temps(target.parent_path(),
+                       [&target](std::string_view n) { return temp_owner(target, n); });
     TempFile t;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = "." + target.filename().string() + ".";
-        for (int i = 0; i < 6; ++i) name += kDigits[random() % (sizeof kDigits - 1)];
-        t.path = target.parent_path() / name;
+        t.path = temp_name(target);
         t.fd = ::open(t.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (t.fd >= 0) {
+            remember(t.path);
             ec.clear();
             return t;
         }
@@ -43,12 +144,120 @@ TempFile create_temp_beside(const std::filesystem::path& target, std::error_code
     return t;
 }
 
+std::filesystem::path create_temp_folder_beside(const std::filesystem::path& target,
+                                                std::error_code& ec) {
+    remove_stale_temps(target.parent_path(),
+                       [&target](std::string_view n) { return temp_owner(target, n); });
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path p = temp_name(target);
+        if (::mkdir(p.c_str(), 0700) == 0) {
+            remember(p);
+            ec.clear();
+            return p;
+        }
+        if (errno != EEXIST) break;
+    }
+    ec = last_error();
+    return {};
+}
+
+void track_temp(const std::filesystem::path& temp) {
+    remember(temp);
+}
+
+void discard_temp(const std::filesystem::path& temp) {
+    if (temp.empty()) return;
+    if (::unlink(temp.c_str()) != 0 && errno == EISDIR) ::rmdir(temp.c_str());
+    forget(temp);
+}
+
+void remove_temps_on_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = remove_temps_and_end;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code& ec, bool create) {
+    int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    switch (how) {
+        case SharedOpen::read:
+            flags |= O_RDONLY;
+            break;
+        case SharedOpen::append:
+            flags |= O_WRONLY | O_APPEND;
+            break;
+        case SharedOpen::read_write:
+            flags |= O_RDWR;
+            break;
+    }
+    int fd = ::open(p.c_str(), flags);
+    // A missing file is created exclusively; one that appears meanwhile is
+    // opened as above.
+    for (int attempt = 0;
+         fd < 0 && errno == ENOENT && create && how != SharedOpen::read && attempt < 10;
+         ++attempt) {
+        fd = ::open(p.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST) fd = ::open(p.c_str(), flags);
+    }
+    if (fd < 0) {
+        ec = last_error();
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ec = last_error();
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        ec = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
+                                                      : std::errc::no_such_device_or_address);
+        return -1;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        ec = last_error();
+        ::close(fd);
+        return -1;
+    }
+    ec.clear();
+    return fd;
+}
+
+bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
+                          std::error_code& ec) {
+    TempFile t = create_temp_beside(target, ec);
+    if (t.fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t k = ::write(t.fd, bytes.data() + done, bytes.size() - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(k);
+    }
+    if (ok && ::fsync(t.fd) != 0) ok = false;
+    if (!ok) ec = last_error();
+    if (::close(t.fd) != 0 && ok) {
+        ec = last_error();
+        ok = false;
+    }
+    if (ok) ok = replace_file(t.path, target, ec);
+    if (!ok) discard_temp(t.path);
+    return ok;
+}
+
 bool replace_file(const std::filesystem::path& temp, const std::filesystem::path& target,
                   std::error_code& ec) {
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         ec = last_error();
         return false;
     }
+    forget(temp);
     ec.clear();
     return true;
 }
@@ -87,6 +296,28 @@ bool FolderLock::acquire(const std::filesystem::path& folder, const EventPump& p
     fd_ = fd;
     ec.clear();
     return true;
+}
+
+InstanceLock::Result InstanceLock::try_acquire(const std::filesystem::path& file,
+                                               std::error_code& ec) {
+    release();
+    const int fd = open_shared(file, SharedOpen::read_write, ec, /*create=*/true);
+    if (fd < 0) return Result::failed;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const bool busy = errno == EWOULDBLOCK;
+        ec = busy ? std::error_code() : last_error();
+        ::close(fd);
+        return busy ? Result::busy : Result::failed;
+    }
+    fd_ = fd;
+    ec.clear();
+    return Result::acquired;
+}
+
+void InstanceLock::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 void FolderLock::release() {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.hpp"
+
 namespace platform {
 
 namespace {
@@ -137,6 +139,20 @@ std::vector<std::string> read_lines(const std::filesystem::path& p, std::error_c
         ec = reader.error();
         return out;
     }
+    std::string_view line;
+    while (reader.next(line)) out.emplace_back(line);
+    ec = reader.error();
+    return out;
+}
+
+std::vector<std::string> read_shared_lines(const std::filesystem::path& p, std::error_code& ec,
+                                           std::size_t max_line) {
+    std::vector<std::string> out;
+    const int fd = open_shared(p, SharedOpen::read, ec);
+    if (fd < 0) return out;
+    LineReader reader;
+    reader.set_max_line(max_line);
+    reader.open(fd);
     std::string_view line;
     while (reader.next(line)) out.emplace_back(line);
     ec = reader.error();

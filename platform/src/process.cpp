@@ -132,7 +132,7 @@ int exit_code_of(int status) {
 }  // namespace
 
 RunResult Ejecutar_y_Esperar(const std::vector<std::string>& argv, const EventPump& pump,
-                             bool pause, bool quiet, bool tied) {
+                             bool pause, bool quiet, bool tied, const std::function<bool()>& stop) {
     RunResult result;
     pid_t pid = tied ? spawn_tied(argv, quiet) : spawn(argv, quiet);
     if (pid < 0) {
@@ -145,9 +145,16 @@ RunResult Ejecutar_y_Esperar(const std::vector<std::string>& argv, const EventPu
         pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) {
             result.exit_code = exit_code_of(status);
+            if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
             return result;
         }
         if (r < 0 && errno != EINTR) return result;  // lost the child: nothing to wait for
+        if (stop && !result.stopped && stop()) {
+            // Killed, then reaped by the next poll.
+            result.stopped = true;
+            ::kill(pid, SIGKILL);
+            continue;
+        }
         if (pump) pump();
         std::this_thread::sleep_for(2ms);
         if (pause) {

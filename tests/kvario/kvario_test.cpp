@@ -563,6 +563,26 @@ TEST_F(KvarioTest, ConcurrentSavesOfOneFileTakeTurnsAndReadersSeeWholeSaves) {
     EXPECT_TRUE(read_file(t_ / "datos.txp") == ultimo);  // the visible copy of the last save
 }
 
+// A save removes the private files that killed saves of the same data file
+// left, in either shape, once their process is gone.
+TEST_F(KvarioTest, ASaveRemovesLeftoversOfKilledSaves) {
+    const pid_t hijo = ::fork();
+    if (hijo == 0) ::_exit(0);
+    ::waitpid(hijo, nullptr, 0);
+    const std::string muerto = std::to_string(hijo);
+    const fs::path datos = t_.write("datos.txt", "VIEJO=1&");
+    t_.write(".datos.txt.kv" + muerto + "-0", "VIEJO=");
+    t_.write(".datos.txt." + muerto + "-abc123", "VIEJO=");
+    t_.write(".datos.txt.kv1-0", "a live process's");
+    Kvario k;
+    k.UbicacionArchivo2(datos);
+    k.ADD_Valor("NUEVO", "2");
+    ASSERT_TRUE(k.EscribirDatos());
+    EXPECT_FALSE(fs::exists(t_ / (".datos.txt.kv" + muerto + "-0")));
+    EXPECT_FALSE(fs::exists(t_ / (".datos.txt." + muerto + "-abc123")));
+    EXPECT_TRUE(fs::exists(t_ / ".datos.txt.kv1-0"));
+}
+
 // Renaming over a file does not ask the file: a data file without write
 // permission is refused as writing into it would be, and stays as it is.
 TEST_F(KvarioTest, AReadOnlyDataFileIsNotReplaced) {

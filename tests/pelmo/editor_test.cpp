@@ -230,11 +230,10 @@ TEST_F(Arranque, FocusMovesRunTheEventsOfBothControls) {
     EXPECT_EQ(e.foco, (Foco{Campo::Cajas, 1}));
     EXPECT_EQ(e.informados.Cajas[1].texto, "11111111");
     EXPECT_EQ(e.informados.Cajas[1].max_largo, 8);
-    // Leaving cells: the first one left does not write, the next one does.
+    // A cell the user changed is written when left, even the first one left
+    // after the grid was opened.
     e.Change({Campo::Cajas, 1}, "44444444");
     e.enfocar({Campo::Cajas, 2});
-    EXPECT_EQ(dmp().substr(0, 8), "11111111");
-    e.enfocar({Campo::Cajas, 3});
     EXPECT_EQ(dmp().substr(0, 8), "44444444");
 }
 

@@ -2,6 +2,7 @@
 // line, counting, marks, paging at both ends and the 16-bit limit, compaction.
 #include <gtest/gtest.h>
 
+#include "../support/file_size_limit.hpp"
 #include "../support/temp_folder.hpp"
 #include "pelmo/informados.hpp"
 #include "prueba.hpp"
@@ -9,6 +10,7 @@
 namespace pelmo {
 namespace {
 
+namespace fs = std::filesystem;
 using testsupport::read_file;
 using testsupport::TempFolder;
 
@@ -268,14 +270,20 @@ TEST_F(Grilla, CompactionKeepsTheDataLinesInOrderThroughANewFile) {
     g_.CargaGrilla();
     g_.CompactaDMP();
     EXPECT_EQ(read_file(dmp()), linea({"1"}) + linea({"", "K"}) + linea({"55"}, false));
-    EXPECT_FALSE(std::filesystem::exists(dmp().string() + ".nuevo"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dmp().parent_path()), {}), 1);
     EXPECT_TRUE(e_.port.calls.empty());
-    // A file that cannot be replaced keeps its lines and says why.
-    std::filesystem::create_directory(dmp().string() + ".nuevo");
-    g_.CompactaDMP();
+    // A compaction that cannot be written whole (a full disk) keeps the old
+    // file and its lines, leaves no new file behind, and says why.
+    con_lineas({std::string(133, ' '), linea({"1"}), linea({"2"}), linea({"3"})});
+    g_.CargaGrilla();
+    {
+        testsupport::FileSizeLimit lleno(200);
+        g_.CompactaDMP();
+    }
     ASSERT_EQ(e_.port.calls.size(), 1u);
-    EXPECT_NE(e_.port.calls[0].text.find("   ,  "), std::string::npos);
-    EXPECT_EQ(read_file(dmp()).size(), 3 * 133u);
+    EXPECT_EQ(e_.port.calls[0].text, "61   ,  Disco lleno");
+    EXPECT_EQ(read_file(dmp()).size(), 4 * 133u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dmp().parent_path()), {}), 1);
 }
 
 TEST_F(Grilla, TheLegalBasisListPutsTheCodeInTheCell) {

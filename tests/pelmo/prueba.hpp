@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,14 @@ struct PantallaGrabada : Pantalla {
     std::vector<bool> habilitados;  // each enabling (true) or disabling of frame and bar
     bool puntero_ocupado = false;
     int beeps = 0;
+    std::function<void()> al_correr_eventos;  // what the user does while events run
     void DesplazaVentana(int t) override { desplazamientos.push_back(t); }
     void enfocar(Foco f) override { focos.push_back(f); }
     void colocar(Ventana v, Rect r) override { colocadas.emplace_back(v, r); }
-    void eventos() override { ++eventos_corridos; }
+    void eventos() override {
+        ++eventos_corridos;
+        if (al_correr_eventos) al_correr_eventos();
+    }
     void habilitar(bool a) override { habilitados.push_back(a); }
     void ocupado(bool a) override { puntero_ocupado = a; }
     void beep() override { ++beeps; }

@@ -277,37 +277,52 @@ void terminar(pid_t pid) {
     waitpid(pid, &st, 0);
 }
 
+// A second editor in the same install folder touches none of the first one's
+// files, whether it is the same program, another copy of it, or the program
+// replaced meanwhile by an update (a rename over it).
 TEST(PelmoPrograma, SecondStartLeavesTheRunningEditorsFilesUntouched) {
-    Demo d;
-    for (const char* f : {"pelmo", "liborvex_components.so"})
-        fs::copy_file(binarios() / f, d.install / f);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const pid_t primero = lanzar(d.install / "pelmo");
-    // Ready once the grid work file holds the saved declaration's five lines.
-    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((!fs::exists(d.dmp()) || fs::file_size(d.dmp()) < 5 * 133) &&
-           std::chrono::steady_clock::now() < hasta && sigue(primero))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(sigue(primero));
-    const std::string antes = read_file(d.dmp());
-    ASSERT_EQ(antes.size(), 5 * 133u);
-    struct stat st_antes {};
-    ::stat(d.dmp().c_str(), &st_antes);
+    const char* casos[] = {"the same program", "another copy", "an update"};
+    for (const char* caso : casos) {
+        SCOPED_TRACE(caso);
+        Demo d;
+        for (const char* f : {"pelmo", "liborvex_components.so"})
+            fs::copy_file(binarios() / f, d.install / f);
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const pid_t primero = lanzar(d.install / "pelmo");
+        // Ready once the grid work file holds the saved declaration's five lines.
+        const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((!fs::exists(d.dmp()) || fs::file_size(d.dmp()) < 5 * 133) &&
+               std::chrono::steady_clock::now() < hasta && sigue(primero))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(sigue(primero));
+        const std::string antes = read_file(d.dmp());
+        ASSERT_EQ(antes.size(), 5 * 133u);
+        struct stat st_antes {};
+        ::stat(d.dmp().c_str(), &st_antes);
 
-    const pid_t segundo = lanzar(d.install / "pelmo");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    struct stat st_despues {};
-    ::stat(d.dmp().c_str(), &st_despues);
-    EXPECT_EQ(read_file(d.dmp()), antes);
-    EXPECT_EQ(st_despues.st_mtim.tv_sec, st_antes.st_mtim.tv_sec);
-    EXPECT_EQ(st_despues.st_mtim.tv_nsec, st_antes.st_mtim.tv_nsec);
-    EXPECT_TRUE(sigue(primero));
-    // The second copy waits on its message box (the text is checked above,
-    // in-process); it neither ended by a failure nor touched a file.
-    EXPECT_TRUE(sigue(segundo));
-    if (sigue(segundo)) terminar(segundo);
-    terminar(primero);
+        fs::path segunda = d.install / "pelmo";
+        if (std::string_view(caso) == "another copy") {
+            segunda = d.install / "pelmo-copia";
+            fs::copy_file(binarios() / "pelmo", segunda);
+        } else if (std::string_view(caso) == "an update") {
+            fs::copy_file(binarios() / "pelmo", d.install / "pelmo.nuevo");
+            fs::rename(d.install / "pelmo.nuevo", segunda);
+        }
+        const pid_t segundo = lanzar(segunda);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        struct stat st_despues {};
+        ::stat(d.dmp().c_str(), &st_despues);
+        EXPECT_EQ(read_file(d.dmp()), antes);
+        EXPECT_EQ(st_despues.st_mtim.tv_sec, st_antes.st_mtim.tv_sec);
+        EXPECT_EQ(st_despues.st_mtim.tv_nsec, st_antes.st_mtim.tv_nsec);
+        EXPECT_TRUE(sigue(primero));
+        // The second copy waits on its message box (the text is checked
+        // above, in-process); it neither ended by a failure nor touched a file.
+        EXPECT_TRUE(sigue(segundo));
+        if (sigue(segundo)) terminar(segundo);
+        terminar(primero);
+    }
 }
 
 }  // namespace

@@ -3,10 +3,18 @@
 // clicks, and saving, clearing and leaving with a save.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <thread>
 
+#include "../support/file_size_limit.hpp"
 #include "pelmo/editor.hpp"
 #include "platform/text.hpp"
 #include "prueba.hpp"
@@ -59,18 +67,19 @@ class Validacion : public ::testing::Test {
                     "COMUNA=\xD1U\xD1OA&");
         i_.escribir("Sistema/Comunas.txt", "13101  Santiago\r\n13120  \xD1u\xF1oa\r\n");
         i_.escribir("Sistema/param.txt", "P001 80\r\n");
-        validador(std::nullopt);
+        validador("");
     }
 
     // The stand-in validator: runs `antes`, then writes `errores` as the
-    // error file, or exits without writing when there is none.
-    void validador(std::optional<std::string> errores, const std::string& antes = "") {
+    // error file, or exits without writing when there is none; then `fin`.
+    void validador(std::optional<std::string> errores, const std::string& antes = "",
+                   const std::string& fin = "exit 0\n") {
         std::string s = "#!/bin/sh\nd=$(dirname \"$0\")\n" + antes;
         if (errores) {
             i_.escribir("errores.fuente", *errores);
             s += "cp \"$d/errores.fuente\" \"$d/Forms/Temp/errores.txt\"\n";
         }
-        s += "exit 0\n";
+        s += fin;
         i_.escribir("Vexal", s);
         fs::permissions(i_.install / "Vexal", fs::perms::owner_all);
     }
@@ -95,6 +104,15 @@ class Validacion : public ::testing::Test {
     }
 
     std::string archivo(const char* rel) const { return read_file(i_.install / rel); }
+
+    // The reason the list's one line gives for a validation not done (up to
+    // its first "(", UTF-8); empty when the list is anything else.
+    static std::string no_validada(const Editor& e) {
+        const std::string inicio = " La declaraci\xF3n NO fue validada: ";
+        if (e.errores.List1.size() != 1 || e.errores.List1[0].rfind(inicio, 0) != 0) return "";
+        std::string motivo = platform::cp1252_to_utf8(e.errores.List1[0].substr(inicio.size()));
+        return std::string(platform::trim(motivo.substr(0, motivo.find('('))));
+    }
 
     Instalacion i_;
     testsupport::ScriptedPort port_;
@@ -133,8 +151,7 @@ TEST_F(Validacion, TheValidationFileHoldsTheWindowsInOrderAndComesBackInDisplayF
 
     // What the validator leaves in the file is what the windows show; the
     // header's RUT and the comuna keep what they showed.
-    validador(std::nullopt,
-              "printf 'RAZ=OTRO NOMBRE&TOT1=77&ORI=SI&' > \"$d/Forms/Temp/Temporal.txt\"\n");
+    validador("", "printf 'RAZ=OTRO NOMBRE&TOT1=77&ORI=SI&' > \"$d/Forms/Temp/Temporal.txt\"\n");
     e.cmdValidar_Click();
     EXPECT_EQ(e.encabezado.txtNombreDeclarante.texto, "OTRO NOMBRE");
     EXPECT_EQ(e.totales.Cajas[1].texto, "77");
@@ -185,6 +202,12 @@ TEST_F(Validacion, ErrorListLinesMarksAndClicksOnGridLines) {
     validar("");
     EXPECT_EQ(e.informados.PRIMERA_ROWS, 1);
     EXPECT_EQ(e.informados.MarcasLinea[12], 0);
+
+    // A code and a message of megabytes are kept as far as the list shows them.
+    validar(std::string(2 << 20, 'C') + "=" + std::string(2 << 20, 'm') + "&");
+    ASSERT_EQ(e.errores.List1.size(), 1u);
+    EXPECT_EQ(e.errores.List1[0], " " + std::string(120, 'C') + "  " + std::string(120, 'm'));
+    EXPECT_EQ(e.errores.CodigosError[0], std::string(120, 'C'));
 }
 
 // The colour of every field the colour rule reaches, in a fixed order.
@@ -328,18 +351,12 @@ TEST_F(Validacion, AMissingValidatorIsReportedAndASlowOneKeepsTheWindowsPainted)
               "El validador Vexal no está instalado en la carpeta de instalación " +
                   i_.install.string() + ": la declaración no fue validada.");
     EXPECT_EQ(port_.messages()[0].icon, platform::Icon::critical);
-    EXPECT_EQ(e.errores.List1, std::vector<std::string>{platform::utf8_to_cp1252(kSinErrores)});
+    EXPECT_EQ(no_validada(e), "no se pudo iniciar el validador");
     EXPECT_TRUE(e.MDIFormDJ_habilitado);
     EXPECT_EQ(e.encabezado.txtNombreDeclarante.texto, "FUNDACI\xD3N EJEMPLO");
 
-    // A validator that writes nothing leaves the earlier run's list.
-    validar("H012a=Falta&");
-    validador(std::nullopt);
-    e.cmdValidar_Click();
-    EXPECT_EQ(e.errores.List1, std::vector<std::string>{" H012a  Falta"});
-
     // While a validator runs the windows' events keep running.
-    validador(std::nullopt, "sleep 0.3\n");
+    validador("", "sleep 0.3\n");
     const int eventos = pantalla_.eventos_corridos;
     e.cmdValidar_Click();
     EXPECT_GT(pantalla_.eventos_corridos - eventos, 20);
@@ -382,7 +399,8 @@ TEST_F(Validacion, SavingWritesTheDataFileTheRegistryAndAdvancesTheSequence) {
     ASSERT_TRUE(e.Grabar());
     EXPECT_EQ(archivo("Forms/1832/76543210.seq"), "05\r\n");
     EXPECT_EQ(e.encabezado.secuencia, "05");
-    EXPECT_FALSE(fs::exists(i_.install / "Forms/1832/76543210.seq.nuevo"));
+    for (const auto& f : fs::directory_iterator(i_.install / "Forms/1832"))
+        EXPECT_NE(f.path().filename().string()[0], '.') << f.path();  // no temporary left
 
     // A new start shows the saved lines, the empty cell empty.
     e_.reset();
@@ -429,18 +447,20 @@ TEST_F(Validacion, AFailedSaveNamesTheFileAndLeavesTheOthersWhole) {
     EXPECT_NE(archivo("Forms/1832/76543210.Rut").find("ULT_VAL="), std::string::npos);
     EXPECT_FALSE(fs::exists(i_.install / "Forms/1832/76543210.seq"));
 
-    // The sequence file cannot be replaced: it keeps its old line, and so
-    // does the editor.
+    // A read-only sequence file is refused as a read-only data file is: it
+    // keeps its old line and its mode, and so does the editor; the message
+    // names the reason.
     fs::remove(registro);
     i_.escribir("registro/76543210.Rut", registro_antes);
-    i_.escribir("Forms/1832/76543210.seq", "03\r\n");
-    fs::create_directory(i_.install / "Forms/1832/76543210.seq.nuevo");
+    const fs::path seq = i_.escribir("Forms/1832/76543210.seq", "03\r\n");
+    fs::permissions(seq, fs::perms::owner_read | fs::perms::group_read);
     port_.calls.clear();
     EXPECT_FALSE(e.Grabar());
     ASSERT_EQ(port_.messages().size(), 1u);
-    EXPECT_NE(port_.messages()[0].text.find("76543210.seq"), std::string::npos)
-        << port_.messages()[0].text;
+    EXPECT_EQ(port_.messages()[0].text,
+              "No se grabó el archivo " + seq.string() + ": Permiso denegado");
     EXPECT_EQ(archivo("Forms/1832/76543210.seq"), "03\r\n");
+    EXPECT_EQ(fs::status(seq).permissions(), fs::perms::owner_read | fs::perms::group_read);
     EXPECT_EQ(e.encabezado.secuencia, "03");
     EXPECT_FALSE(pantalla_.puntero_ocupado);
 }
@@ -472,6 +492,362 @@ TEST_F(Validacion, ClearingEmptiesTheGridAndKeepsTheRestAndTheDataFile) {
     EXPECT_EQ(tot1, "5.000");
     EXPECT_EQ(archivo("Forms/1832/76543210.Rut"), datos);
     EXPECT_TRUE(port_.calls.empty()) << port_.calls[0].text;
+}
+
+// Counts of lines that the "ITEM" keys do not bear out are cut to the last
+// line whose keys are present: the start-up writes no blank records past it
+// (a file-size limit stops the old endless rebuild, which then fails).
+TEST_F(Validacion, TheRebuildIsBoundByTheItemKeysPresent) {
+    const std::string una_linea = "ITEM1=5&ITEM2=11111111&ITEM3=1&ITEM4=1&ITEM5=1000&";
+    const struct {
+        std::string cuentas;
+        int lineas;
+    } casos[] = {
+        {"MAX_ROWS=2000000000&MAX_COLS=7&", 1},
+        {"MAX_ROWS=1&MAX_COLS=9223372036854775807&", 1},
+        {"MAX_ROWS=9223372036854775807&MAX_COLS=9223372036854775807&", 1},
+        {"MAX_ROWS=3&MAX_COLS=7&", 1},
+        {"MAX_ROWS=0&MAX_COLS=7&", 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cuentas);
+        e_.reset();
+        port_.calls.clear();
+        testsupport::FileSizeLimit limite(1 << 20);
+        Editor& e = arrancar("RUT=76543210&DV=K&" + c.cuentas + una_linea);
+        EXPECT_EQ(e.informados.FILAS_DE_DATOS(), c.lineas);
+        EXPECT_EQ(e.informados.Cajas[1].texto, c.lineas ? "11.111.111" : "");
+    }
+}
+
+// A rebuild that fails (a full disk) leaves the old grid file whole and no
+// temporary beside it, and "&Grabar" then refuses, saying why: the saved
+// declaration keeps its lines.
+TEST_F(Validacion, AFailedRebuildKeepsTheOldGridAndRefusesToSave) {
+    Editor& e = arrancar(lineas(20));
+    const std::string datos = archivo("Forms/1832/76543210.Rut");
+    const fs::path dmp = i_.install / "Forms/1832/76543210.DMP";
+    const std::string una(read_file(dmp).substr(0, 133));
+    i_.escribir("Forms/1832/76543210.DMP", una);  // a grid left by an earlier run
+    {
+        testsupport::FileSizeLimit lleno(10 * 133);
+        e.CargaItems();
+    }
+    ASSERT_EQ(port_.messages().size(), 1u);
+    EXPECT_EQ(port_.messages()[0].text, "H0003 :61 :Disco lleno");
+    EXPECT_EQ(read_file(dmp), una);
+    for (const auto& f : fs::directory_iterator(dmp.parent_path()))
+        EXPECT_NE(f.path().filename().string()[0], '.') << f.path();
+    e.informados.CargaGrilla();
+    port_.calls.clear();
+    EXPECT_FALSE(e.Grabar());
+    ASSERT_EQ(port_.messages().size(), 1u);
+    EXPECT_EQ(port_.messages()[0].text,
+              "No se grabó el archivo " + (i_.install / "Forms/1832/76543210.Rut").string() +
+                  ": las líneas guardadas no se pudieron cargar en la grilla (61 Disco lleno)");
+    EXPECT_EQ(archivo("Forms/1832/76543210.Rut"), datos);
+}
+
+// A grid line that cannot be written whole is told once and kept in memory:
+// it shows when paged back to, is written with the next write that succeeds,
+// and keeps "&Grabar" from saving until then. A record torn by an earlier
+// failure gives no NUL to any key.
+TEST_F(Validacion, AGridWriteThatFailsIsToldOnceAndWrittenAgain) {
+    Editor& e = arrancar();
+    Informados& g = e.informados;
+    const fs::path dmp = i_.install / "Forms/1832/76543210.DMP";
+    const std::string datos = archivo("Forms/1832/76543210.Rut");
+    g.PRIMERA_ROWS = 2;  // records 2 to 4 on show; record 4 is new
+    g.CargarDATOS();
+    const std::string celdas[6] = {"44444444", "1", "2", "700000", "01022013", "5"};
+    {
+        testsupport::FileSizeLimit lleno(3 * 133 + 106);  // record 4 is cut at 106 bytes
+        for (int c = 0; c < 6; ++c) g.Cajas[13 + c].texto = celdas[c];
+        g.GRABA_FILA(13);
+        g.GRABA_FILA(14);
+        ASSERT_EQ(port_.messages().size(), 1u) << port_.messages()[1].text;
+        EXPECT_EQ(port_.messages()[0].text, "No se grabó la línea 4 de la grilla: Disco lleno");
+        g.PRIMERA_ROWS = 1;
+        g.CargarDATOS();
+        g.PRIMERA_ROWS = 2;
+        g.CargarDATOS();
+        EXPECT_EQ(g.Cajas[13].texto, "44.444.444");
+        port_.calls.clear();
+        EXPECT_FALSE(e.Grabar());  // the validation file is not written either: told first
+        ASSERT_FALSE(port_.messages().empty());
+        EXPECT_EQ(port_.messages().back().text,
+                  "No se grabó el archivo " + (i_.install / "Forms/1832/76543210.Rut").string() +
+                      ": la línea 4 de la grilla no se pudo grabar: Disco lleno");
+        EXPECT_EQ(archivo("Forms/1832/76543210.Rut"), datos);
+    }
+    port_.calls.clear();
+    ASSERT_TRUE(e.Grabar());
+    EXPECT_TRUE(port_.calls.empty()) << port_.calls[0].text;
+    const std::string guardado = archivo("Forms/1832/76543210.Rut");
+    EXPECT_NE(guardado.find("MAX_ROWS=4&"), std::string::npos);
+    EXPECT_NE(guardado.find("&ITEM22=4&ITEM23=44444444&ITEM24=1&ITEM25=2&ITEM26=700000&"
+                            "ITEM27=01022013&ITEM28=5&"),
+              std::string::npos)
+        << guardado;
+
+    // A torn record: its cells end at the first NUL.
+    std::string todo = read_file(dmp);
+    std::fill(todo.begin() + 96, todo.begin() + 133, '\0');
+    i_.escribir("Forms/1832/76543210.DMP", todo);
+    port_.calls.clear();
+    ASSERT_TRUE(e.Grabar());
+    EXPECT_TRUE(port_.calls.empty()) << port_.calls[0].text;
+    const std::string roto = archivo("Forms/1832/76543210.Rut");
+    EXPECT_EQ(roto.find('\0'), std::string::npos);
+    EXPECT_NE(roto.find("&ITEM6=01022013&ITEM7=1&ITEM8=2&"), std::string::npos) << roto;
+}
+
+// "&Grabar" names its reason even when the data component gave none before
+// and not one left from an earlier call.
+TEST_F(Validacion, EveryRefusedSaveNamesItsOwnReason) {
+    Editor& e = arrancar();
+    const fs::path datos = i_.install / "Forms/1832/76543210.Rut";
+    fs::permissions(datos, fs::perms::owner_read);
+    EXPECT_FALSE(e.Grabar());
+    ASSERT_EQ(port_.messages().size(), 1u);
+    EXPECT_EQ(port_.messages()[0].text, "No se grabó el archivo " + datos.string() +
+                                            ": Error al Escribir Datos: Permiso denegado");
+    // The next failure is a full disk, not the permission of the last one.
+    fs::permissions(datos, fs::perms::owner_read | fs::perms::owner_write);
+    port_.calls.clear();
+    {
+        testsupport::FileSizeLimit lleno(300);
+        EXPECT_FALSE(e.Grabar());
+    }
+    ASSERT_FALSE(port_.messages().empty());
+    EXPECT_EQ(port_.messages().back().text,
+              "No se grabó el archivo " + datos.string() +
+                  ": no se pudo reemplazar el archivo por su copia nueva");
+}
+
+// Links planted at the names the editor writes beside the declaration are
+// replaced, never written through, and FIFOs at the files it reads neither
+// hang the start-up nor are taken for files.
+TEST_F(Validacion, PlantedLinksAreReplacedAndFifosNotWaitedOn) {
+    const fs::path victima = i_.escribir("../victima.txt", "intacta");
+    const char* enlaces[] = {"Forms/1832/76543210.Rup", "Forms/1832/76543210.DMP",
+                             "Forms/1832/76543210.seq"};
+    for (const char* e : enlaces) fs::create_symlink(victima, i_.install / e);
+    fs::remove(i_.install / "Sistema/param.txt");
+    ASSERT_EQ(::mkfifo((i_.install / "Sistema/param.txt").c_str(), 0600), 0);
+    ::alarm(60);  // a start-up that waits on the FIFO fails here instead of hanging
+    Editor& e = arrancar();
+    EXPECT_EQ(e.informados.FILAS_DE_DATOS(), 3);
+    ASSERT_TRUE(e.Grabar());
+    ::alarm(0);
+    EXPECT_EQ(read_file(victima), "intacta");
+    for (const char* n : enlaces) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(i_.install / n))) << n;
+    }
+    EXPECT_EQ(archivo("Forms/1832/76543210.seq"), "04\r\n");  // the folio's sequence, advanced
+
+    // The comuna list as a FIFO is a start-up failure that says so.
+    e_.reset();
+    port_.calls.clear();
+    fs::remove(i_.install / "Sistema/Comunas.txt");
+    ASSERT_EQ(::mkfifo((i_.install / "Sistema/Comunas.txt").c_str(), 0600), 0);
+    ::alarm(60);
+    Editor otra(i_.install, port_, pantalla_);
+    otra.iniciar = [](const std::vector<std::string>&) { return true; };
+    EXPECT_FALSE(otra.Main());
+    ::alarm(0);
+    ASSERT_EQ(port_.messages().size(), 1u);
+    EXPECT_EQ(port_.messages()[0].text, "68:Dispositivo no disponible");
+}
+
+// Every way a validation can fail to happen shows one line saying so, never
+// a clean list or an earlier run's errors, and leaves no field coloured and
+// every typed value in place.
+TEST_F(Validacion, AValidationThatDidNotHappenIsToldAsSuchAndColoursNothing) {
+    Editor& e = arrancar();
+    struct Caso {
+        const char* nombre;
+        std::optional<std::string> errores;
+        const char* fin;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"writes nothing", std::nullopt, "exit 0\n",
+         "el validador terminó sin escribir su archivo de errores"},
+        {"fails writing nothing", std::nullopt, "exit 3\n",
+         "el validador terminó sin escribir su archivo de errores"},
+        {"crashes after writing", "H012a=Falta&", "kill -SEGV $$\n",
+         "el validador terminó por la señal 11"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        validar("H012a=Falta&H020a=Mal&Z018=L\xEDnea 2, mal&");
+        ASSERT_EQ(e.encabezado.txtNombreDeclarante.fondo, color::verde);
+        validador(c.errores, "", c.fin);
+        e.encabezado.txtNombreDeclarante.texto = "NOMBRE TECLEADO";
+        e.cmdValidar_Click();
+        EXPECT_EQ(no_validada(e), c.motivo);
+        EXPECT_EQ(e.errores.CodigosError, std::vector<std::string>{""});
+        EXPECT_EQ(e.encabezado.txtNombreDeclarante.fondo, color::blanco);
+        EXPECT_EQ(e.totales.Cajas[1].fondo, color::blanco);
+        EXPECT_EQ(e.informados.MarcasLinea[2], 0);
+        EXPECT_EQ(e.encabezado.txtNombreDeclarante.texto, "NOMBRE TECLEADO");
+        // A click on the line does nothing.
+        pantalla_.focos.clear();
+        e.List1_Click(0);
+        EXPECT_TRUE(pantalla_.focos.empty());
+    }
+}
+
+// A validator that never ends is stopped from the error window; input that
+// reaches the editor meanwhile runs no second validation or save.
+TEST_F(Validacion, AHangingValidatorCanBeStoppedAndTheButtonsWaitForIt) {
+    Editor& e = arrancar();
+    validador("", "echo x >> \"$d/corridas\"\nsleep 30\n");
+    int vueltas = 0;
+    pantalla_.al_correr_eventos = [&] {
+        if (++vueltas == 5) {
+            EXPECT_TRUE(e.validando);
+            e.cmdGrabar_Click();  // a second click on "&Grabar"
+            e.cmdValidar_Click();
+            e.cmdLimpiar_Click();
+        }
+        if (vueltas == 50) e.DetenerValidador();
+    };
+    EXPECT_TRUE(e.Grabar());
+    pantalla_.al_correr_eventos = nullptr;
+    EXPECT_EQ(no_validada(e), "el validador fue detenido");
+    EXPECT_FALSE(e.validando);
+    EXPECT_FALSE(e.ocupado);
+    EXPECT_EQ(archivo("corridas"), "x\n");
+    // One save: the sequence advanced once, the grid kept.
+    EXPECT_EQ(archivo("Forms/1832/76543210.seq"), "04\r\n");
+    EXPECT_EQ(e.informados.FILAS_DE_DATOS(), 3);
+}
+
+// A value typed into the grid is part of what "&Validar" and "&Grabar" use,
+// even when its cell is the first one left after the grid was opened.
+TEST_F(Validacion, ATypedCellIsWrittenBeforeAButtonsAction) {
+    Editor& e = arrancar();
+    e.enfocar({Campo::Cajas, 10});  // line 2, amount
+    e.Change({Campo::Cajas, 10}, "2500000");
+    e.Change({Campo::Cajas, 11}, "01012014");
+    ASSERT_TRUE(e.Grabar());
+    const std::string datos = archivo("Forms/1832/76543210.Rut");
+    EXPECT_NE(datos.find("ITEM12=2500000&ITEM13=01012014&"), std::string::npos) << datos;
+    EXPECT_NE(archivo("Forms/Temp/Temporal.txt").find("ITEM12=2500000&"), std::string::npos);
+}
+
+// "&Grabar" and the start-up name the declarant's files alike: a session RUT
+// with a leading zero reads back what was saved, and a file saved under the
+// session's spelling is still found.
+TEST_F(Validacion, OneFileNamePerDeclarantForLoadingAndSaving) {
+    i_.escribir("registro/Rut.Tmp", "RUT=07612345&DV=1&RAZ=CERO ADELANTE&");
+    i_.escribir("Forms/1832/07612345.Rut", lineas(2));
+    i_.escribir("registro/07612345.Rut", "DOM=CALLE UNO 1&");
+    e_.emplace(i_.install, port_, pantalla_);
+    e_->iniciar = [](const std::vector<std::string>&) { return true; };
+    ASSERT_TRUE(e_->Main());
+    EXPECT_EQ(e_->informados.FILAS_DE_DATOS(), 2);
+    EXPECT_EQ(e_->encabezado.txtDireccion.texto, "CALLE UNO 1");
+    e_->encabezado.txtNombreDeclarante.texto = "NOMBRE NUEVO";
+    e_->Change({Campo::Cajas, 1}, "");  // line 1 emptied
+    for (int c = 2; c <= 6; ++c) e_->Change({Campo::Cajas, c}, "");
+    ASSERT_TRUE(e_->Grabar());
+    e_.reset();
+    // The next start reads what was saved, not the older file.
+    e_.emplace(i_.install, port_, pantalla_);
+    e_->iniciar = [](const std::vector<std::string>&) { return true; };
+    ASSERT_TRUE(e_->Main());
+    EXPECT_EQ(e_->informados.FILAS_DE_DATOS(), 1);
+    EXPECT_EQ(e_->encabezado.txtDireccion.texto, "CALLE UNO 1");
+    EXPECT_EQ(e_->encabezado.txtNombreDeclarante.texto, "CERO ADELANTE");  // from the session
+    EXPECT_NE(archivo("registro/7612345.Rut").find("RAZ=NOMBRE NUEVO&"), std::string::npos);
+}
+
+// Folder names are bytes: an install folder named in another script, or in
+// bytes that are no UTF-8 at all, starts, validates and saves as any other.
+TEST_F(Validacion, AnyFolderNameWorks) {
+    i_.escribir("Forms/1832/76543210.Rut", kTresLineas);
+    for (const char* nombre : {"\xC5\x81ukasz \xCE\xA3o\xCF\x86\xCE\xAF\xCE\xB1", "caf\xE9"}) {
+        SCOPED_TRACE(nombre);
+        const fs::path install = i_.drive_ / nombre / "Orvex18";
+        fs::create_directories(install.parent_path());
+        fs::copy(i_.install, install, fs::copy_options::recursive);
+        port_.calls.clear();
+        Editor e(install, port_, pantalla_);
+        e.iniciar = [](const std::vector<std::string>&) { return true; };
+        ASSERT_TRUE(e.Main());
+        EXPECT_TRUE(port_.calls.empty()) << port_.calls[0].text;
+        EXPECT_EQ(e.encabezado.txtNombreDeclarante.texto, "FUNDACI\xD3N EJEMPLO");
+        EXPECT_EQ(e.informados.FILAS_DE_DATOS(), 3);
+        e.encabezado.txtDireccion.texto = "OTRA CALLE 1";
+        ASSERT_TRUE(e.Grabar());
+        EXPECT_NE(read_file(install / "Forms/1832/76543210.Rut").find("ITEM15=3&"),
+                  std::string::npos);
+        EXPECT_NE(read_file(install / "registro/76543210.Rut").find("DOM=OTRA CALLE 1&"),
+                  std::string::npos);
+    }
+}
+
+// An editor killed at any moment of its saves leaves every file old or new,
+// never torn, and the next start loads the declaration and saves it cleanly,
+// leaving none of the killed editor's temporary files.
+TEST_F(Validacion, KilledDuringSavesEveryFileIsOldOrNew) {
+    i_.escribir("Forms/1832/76543210.Rut", kTresLineas);
+    const std::string registro_viejo = archivo("registro/76543210.Rut");
+    const fs::path forms = i_.install / "Forms/1832";
+    bool alguno_guardado = false;  // the loop did reach the saves
+    for (int vuelta = 0; vuelta < 16; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        const pid_t hijo = ::fork();
+        ASSERT_GE(hijo, 0);
+        if (hijo == 0) {
+            testsupport::ScriptedPort port;
+            prueba::PantallaGrabada pantalla;
+            Editor e(i_.install, port, pantalla);
+            e.iniciar = [](const std::vector<std::string>&) { return true; };
+            if (!e.Main()) ::_exit(2);
+            for (int k = 0;; ++k) {
+                e.encabezado.txtNombreDeclarante.texto = "NOMBRE " + std::to_string(k);
+                e.Grabar();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 15 * vuelta));
+        ::kill(hijo, SIGKILL);
+        int estado = 0;
+        ::waitpid(hijo, &estado, 0);
+        ASSERT_TRUE(WIFSIGNALED(estado)) << "the editor ended by itself";
+
+        const std::string datos = archivo("Forms/1832/76543210.Rut");
+        alguno_guardado = alguno_guardado || datos != kTresLineas;
+        EXPECT_TRUE(datos == kTresLineas ||
+                    (datos.rfind("RUT=76543210&", 0) == 0 &&
+                     datos.find("&MAX_ROWS=3&") != std::string::npos && datos.size() > 11 &&
+                     datos.substr(datos.size() - 11) == "&ITEM21=30&"))
+            << datos;
+        const std::string registro = archivo("registro/76543210.Rut");
+        EXPECT_TRUE(registro == registro_viejo ||
+                    (registro.rfind("AT=2014&", 0) == 0 && registro.size() > 14 &&
+                     registro.substr(registro.size() - 14) == "&TEL=22223333&"))
+            << registro;
+        const std::string seq = archivo("Forms/1832/76543210.seq");
+        EXPECT_TRUE(seq.empty() || std::regex_match(seq, std::regex("[0-9][0-9]\r\n"))) << seq;
+        EXPECT_EQ(archivo("Forms/1832/76543210.DMP").size() % 133, 0u);
+    }
+
+    EXPECT_TRUE(alguno_guardado);
+    port_.calls.clear();
+    e_.emplace(i_.install, port_, pantalla_);
+    e_->iniciar = [](const std::vector<std::string>&) { return true; };
+    ASSERT_TRUE(e_->Main());
+    EXPECT_TRUE(port_.calls.empty()) << port_.calls[0].text;
+    EXPECT_EQ(e_->informados.FILAS_DE_DATOS(), 3);
+    EXPECT_EQ(e_->informados.Cajas[7].texto, "22.222.222");
+    ASSERT_TRUE(e_->Grabar());
+    for (const fs::path& carpeta : {forms, i_.install / "registro"})
+        for (const auto& f : fs::directory_iterator(carpeta))
+            EXPECT_NE(f.path().filename().string()[0], '.') << f.path();
 }
 
 }  // namespace

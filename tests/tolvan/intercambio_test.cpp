@@ -343,7 +343,7 @@ TEST_F(IntercambioTest, ExportWritesAsManyLinesAsASheetHoldsAndNoMore) {
     EXPECT_FALSE(fs::exists(t_ / "no-hay"));
     EXPECT_FALSE(fs::exists(t_ / "1832.xlsx"));
     for (const auto& e : fs::directory_iterator(t_.path()))
-        EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+        EXPECT_NE(e.path().filename().string().rfind(".salida.xlsx.", 0), 0u) << e.path();
     EXPECT_TRUE(port_.calls.empty());
 }
 

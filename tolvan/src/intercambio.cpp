@@ -37,6 +37,7 @@
 #include "canal.hpp"
 #include "celdas.hpp"
 #include "cls_dj.hpp"
+#include "platform/files.hpp"
 #include "platform/numtext.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
@@ -101,19 +102,15 @@ class LibroNuevo {
         // A workbook that may not be written stays as it is.
         if (::access(destino.c_str(), F_OK) == 0 && ::access(destino.c_str(), W_OK) != 0)
             throw Falla("el libro no se puede escribir");
-        static std::atomic<unsigned> serie{0};
-        for (int intento = 0; intento < 100 && temporal_.empty(); ++intento) {
-            fs::path t = destino;
-            t += ".~" + std::to_string(::getpid()) + "-" + std::to_string(serie++);
-            const int fd = ::open(t.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                temporal_ = t;
-            } else if (errno != EEXIST) {
-                break;
-            }
-        }
-        if (temporal_.empty()) throw Falla("no se puede crear el libro");
+        // The workbook library opens its file by name: it writes into a
+        // private folder beside the destination, made exclusively under a
+        // name that cannot be guessed, so nothing planted at the name is
+        // written through.
+        std::error_code ec;
+        carpeta_ = platform::create_temp_folder_beside(destino, ec);
+        if (carpeta_.empty()) throw Falla("no se puede crear el libro");
+        temporal_ = carpeta_ / destino.filename();
+        platform::track_temp(temporal_);
         lxw_workbook_options opciones{};
         opciones.constant_memory = LXW_TRUE;  // rows go to disk as they are written
         libro_ = workbook_new_opt(temporal_.c_str(), &opciones);
@@ -152,9 +149,11 @@ class LibroNuevo {
         hoja_ = nullptr;
         comprobar(workbook_close(l));
         std::error_code ec;
-        fs::rename(temporal_, destino_, ec);
-        if (ec) throw Falla("no se puede guardar el libro");
+        if (!platform::replace_file(temporal_, destino_, ec))
+            throw Falla("no se puede guardar el libro");
         temporal_.clear();
+        platform::discard_temp(carpeta_);
+        carpeta_.clear();
     }
 
   private:
@@ -178,11 +177,14 @@ class LibroNuevo {
     void descartar() {
         if (libro_) lxw_workbook_free(libro_);
         libro_ = nullptr;
-        if (!temporal_.empty()) ::unlink(temporal_.c_str());
+        if (!temporal_.empty()) platform::discard_temp(temporal_);
         temporal_.clear();
+        if (!carpeta_.empty()) platform::discard_temp(carpeta_);
+        carpeta_.clear();
     }
 
     fs::path destino_;
+    fs::path carpeta_;  // the private folder of the new workbook
     fs::path temporal_;
     lxw_workbook* libro_ = nullptr;
     lxw_worksheet* hoja_ = nullptr;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,8 +78,16 @@ class Kvario {
     components::Variant llamar(std::string_view miembro, unsigned kinds,
                                std::initializer_list<components::Arg> args);
 
+    // The text of a path for the component: the path as Windows-1252 text
+    // when it can be written so; otherwise (a folder named in another script,
+    // or in bytes that are no UTF-8) the folder is opened here and named
+    // through /proc/self/fd, which the component, loaded in this process,
+    // reaches as the folder itself. Paths are bytes; only texts are 1252.
+    std::string texto_para(const std::filesystem::path& ruta, bool es_carpeta);
+
     components::Dispatch objeto_;
     std::unordered_map<std::string_view, int> ids_;  // member indices by name
+    std::shared_ptr<const int> carpeta_;             // the folder opened for texto_para, while used
 };
 
 // A file-system path (UTF-8) as the Windows-1252 text a component takes.

@@ -18,7 +18,8 @@ namespace {
 std::vector<std::string> leer_catalogo(const std::filesystem::path& install,
                                        std::string_view nombre) {
     std::error_code ec;
-    return platform::read_lines(platform::join(install, std::string("Sistema/") += nombre), ec);
+    return platform::read_shared_lines(platform::join(install, std::string("Sistema/") += nombre),
+                                       ec);
 }
 
 // The character at a 1-based position, blank when the line is shorter.

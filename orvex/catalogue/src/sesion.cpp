@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/lines.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
 
@@ -35,15 +35,13 @@ std::string unir_pares(const std::vector<Par>& pares) {
 bool Anotar_Archivo(const std::filesystem::path& install, std::string_view path) {
     // The note goes into an existing "registro" folder only; it is never created here.
     if (!platform::is_directory(platform::join(install, "registro"))) return false;
-    platform::LineWriter nota;
-    if (!nota.open(platform::join(install, "registro/GenDj.Tmp"),
-                   platform::LineWriter::Mode::truncate)) {
-        return false;
-    }
+    // Written whole beside the old note and renamed over it: a link planted at
+    // the name is replaced, never written through.
     std::string linea = "FORM=";
     linea += platform::trim(path);
-    nota.write_line(linea);
-    return nota.close();
+    linea += "\r\n";
+    std::error_code ec;
+    return platform::write_file_replacing(platform::join(install, "registro/GenDj.Tmp"), linea, ec);
 }
 
 }  // namespace orvex

@@ -168,12 +168,38 @@ FinZip Crear_Archivo_ZIP(const Entorno& entorno, std::string_view rut_Decla,
     // rename, not deleted first, so the name never stands empty while another
     // program (or the user) looks for it; one that cannot be replaced is I17.
     // The paths are absolute, so the archive holds the upload file's bare name.
-    static std::atomic<unsigned> serie{0};
-    const fs::path temporal = rutas.archivo.parent_path() /
-                              ("." + rutas.archivo.stem().string() + "." +
-                               std::to_string(::getpid()) + "-" + std::to_string(serie++) + ".zip");
+    // The temporary archive is written into a private folder beside it, made
+    // exclusively under a name that cannot be guessed, so nothing planted
+    // there beforehand is written through. Folders of runs that were killed,
+    // and archives of the earlier ".RUT.PID-N.zip" shape, are removed once
+    // their process is gone.
+    const std::string stem = rutas.archivo.stem().string();
+    platform::remove_stale_temps(rutas.archivo.parent_path(), [&stem](std::string_view n) {
+        const std::string prefijo = "." + stem + ".";
+        if (n.size() <= prefijo.size() + 4 || n.substr(0, prefijo.size()) != prefijo ||
+            n.substr(n.size() - 4) != ".zip")
+            return 0L;
+        const std::string_view resto = n.substr(prefijo.size(), n.size() - prefijo.size() - 4);
+        const std::size_t guion = resto.find('-');
+        if (guion == 0 || guion > 10 || resto.find_first_not_of("0123456789-") != resto.npos)
+            return 0L;
+        long pid = 0;
+        for (char c : resto.substr(0, guion)) pid = pid * 10 + (c - '0');
+        return pid;
+    });
     std::error_code ec;
-    fs::remove(temporal, ec);
+    const fs::path carpeta = platform::create_temp_folder_beside(rutas.archivo, ec);
+    if (carpeta.empty()) return i18(entorno, platform::RuntimeError::from(ec));
+    const fs::path temporal = carpeta / rutas.archivo.filename();
+    struct Limpieza {
+        const fs::path& carpeta;
+        ~Limpieza() {
+            std::error_code ignorado;
+            fs::remove_all(carpeta, ignorado);
+            platform::discard_temp(carpeta);
+        }
+    } limpieza{carpeta};
+    platform::track_temp(temporal);
     const std::vector<std::string> argv{
         fs::absolute(platform::join(entorno.install, "7z")).string(), "a",
         fs::absolute(temporal).string(), fs::absolute(rutas.fuente).string()};
@@ -184,7 +210,7 @@ FinZip Crear_Archivo_ZIP(const Entorno& entorno, std::string_view rut_Decla,
     // one when the upload file is missing) nor the earlier run's, which no
     // longer matches the upload file.
     auto sin_archivo = [&] {
-        fs::remove(temporal, ec);
+        platform::discard_temp(temporal);
         Borrar_Si_Existe(rutas.archivo);
     };
     if (!run.started) {
@@ -216,14 +242,19 @@ FinZip Crear_Archivo_ZIP(const Entorno& entorno, std::string_view rut_Decla,
         resultado.apartado = aparte;
     }
     if (!platform::replace_file(temporal, rutas.archivo, ec)) {
-        fs::remove(temporal, ec);
+        platform::discard_temp(temporal);
         return i17();
     }
     resultado.archivo = rutas.archivo;
 
+    // The history is appended to only when it is a regular file: a link or
+    // FIFO planted in the install folder is refused, not followed or waited on.
     platform::LineWriter historial;
-    if (!historial.open(platform::join(entorno.install, "histzip.txt"),
-                        platform::LineWriter::Mode::append)) {
+    const int fd_historial =
+        platform::open_shared(platform::join(entorno.install, "histzip.txt"),
+                              platform::SharedOpen::append, ec, /*create=*/true);
+    if (fd_historial < 0) return i18(entorno, platform::RuntimeError::from(ec));
+    if (!historial.open(fd_historial)) {
         return i18(entorno, platform::RuntimeError::from(historial.error()));
     }
     historial.write_line(rutas.linea_historial);

@@ -493,8 +493,7 @@ FinGeneracion Generar_Archivo_Internet(const Entorno& entorno, const EstadoRevis
 
     auto descartar = [&] {
         salida.cerrar();
-        std::error_code ignorado;
-        fs::remove(temporal.path, ignorado);
+        platform::discard_temp(temporal.path);
     };
     // Nothing of a file that could not be written whole is left to be sent.
     auto abandonar = [&](const std::error_code& error) {

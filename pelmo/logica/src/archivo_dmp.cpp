@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
+
+#include "platform/files.hpp"
 
 namespace pelmo {
 
@@ -40,12 +43,10 @@ bool empieza_vacio(std::string_view registro) {
 
 bool ArchivoRegistros::abrir(const std::filesystem::path& ruta, std::error_code& ec) {
     cerrar();
-    fd_ = ::open(ruta.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        ec = errno_ec();
-        return false;
-    }
-    return true;
+    // The install folder may be shared: a link or FIFO planted at the name is
+    // neither followed nor waited on.
+    fd_ = platform::open_shared(ruta, platform::SharedOpen::read_write, ec, /*create=*/true);
+    return fd_ >= 0;
 }
 
 void ArchivoRegistros::cerrar() {
@@ -99,11 +100,8 @@ bool ArchivoRegistros::escribir(std::int64_t n, std::string_view registro, std::
 bool recorrer_registros(const std::filesystem::path& ruta,
                         const std::function<bool(std::int64_t, std::string_view)>& fn,
                         std::error_code& ec) {
-    int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ec = errno_ec();
-        return false;
-    }
+    const int fd = platform::open_shared(ruta, platform::SharedOpen::read, ec);
+    if (fd < 0) return false;
     std::vector<char> buf(kBloque);
     std::size_t lleno = 0;
     std::int64_t n = 0;
@@ -138,15 +136,23 @@ bool recorrer_registros(const std::filesystem::path& ruta,
 }
 
 EscritorRegistros::~EscritorRegistros() {
-    if (fd_ >= 0) ::close(fd_);
+    descartar();
 }
 
-bool EscritorRegistros::abrir(const std::filesystem::path& ruta, std::error_code& ec) {
-    fd_ = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        ec = errno_ec();
-        return false;
-    }
+void EscritorRegistros::descartar() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    platform::discard_temp(temporal_);
+    temporal_.clear();
+}
+
+bool EscritorRegistros::abrir(const std::filesystem::path& destino, std::error_code& ec) {
+    descartar();
+    platform::TempFile t = platform::create_temp_beside(destino, ec);
+    if (t.fd < 0) return false;
+    fd_ = t.fd;
+    temporal_ = std::move(t.path);
+    destino_ = destino;
     buf_.clear();
     buf_.reserve(kBloque);
     return true;
@@ -175,17 +181,21 @@ bool EscritorRegistros::vaciar(std::error_code& ec) {
 }
 
 bool EscritorRegistros::cerrar(std::error_code& ec, bool sincronizar) {
-    if (fd_ < 0) return true;
-    bool ok = vaciar(ec);
+    if (fd_ < 0) return !ec && temporal_.empty();
+    bool ok = !ec && vaciar(ec);
     if (ok && sincronizar && ::fsync(fd_) != 0) {
         ec = errno_ec();
         ok = false;
     }
-    if (::close(fd_) != 0 && ok) {
+    if (::close(std::exchange(fd_, -1)) != 0 && ok) {
         ec = errno_ec();
         ok = false;
     }
-    fd_ = -1;
+    if (ok) ok = platform::replace_file(temporal_, destino_, ec);
+    if (ok)
+        temporal_.clear();
+    else
+        descartar();
     return ok;
 }
 

@@ -19,6 +19,15 @@ namespace pelmo {
 namespace fs = std::filesystem;
 namespace comp = components;
 
+namespace {
+
+// Blanks removed at both ends.
+std::string recortado(std::string_view t) {
+    return std::string(platform::trim(t));
+}
+
+}  // namespace
+
 Editor::Editor(fs::path install, platform::MessagePort& port, Pantalla& pantalla)
     : iniciar([](const std::vector<std::string>& argv) { return platform::start_detached(argv); }),
       install_(std::move(install)),
@@ -83,8 +92,7 @@ void Editor::MuestraSecciones() {
     std::error_code ec;
     platform::create_folder(platform::join(install_, "Forms"), ec);
     platform::create_folder(platform::join(install_, "Forms/1832"), ec);
-    objDatos->UbicacionArchivo2(
-        platform::join(install_, "Forms/1832/" + std::string(platform::trim(rut_sesion)) + ".Rut"));
+    objDatos->UbicacionArchivo2(archivo_declarante("Forms/1832/"));
     objDatos->LeerDatos();
     pantalla_.colocar(Ventana::frmInformados, d.informados);
     informados.Form_Load();
@@ -132,8 +140,7 @@ void Editor::CargaEncabezado() {
     h.txtNombreDeclarante.texto = raz_sesion;
     h.ActualizaCaption();
 
-    objRegistro->UbicacionArchivo2(
-        platform::join(install_, "registro/" + formato(rut_sesion, "########") + ".Rut"));
+    objRegistro->UbicacionArchivo2(archivo_declarante("registro/"));
     if (objRegistro->LeerDatos()) {
         h.txtDireccion.texto = objRegistro->Get_Valor("DOM");
         h.txtCorreo.texto = objRegistro->Get_Valor("DIR");
@@ -166,17 +173,61 @@ void Editor::CargaEncabezado() {
     h.txtDvRepresentanteLegal.texto = objDatos->Get_Valor("DVREP");
 }
 
+namespace {
+
+// The number after "ITEM" in a key ("ITEM17" gives 17; letter case is not
+// minded); 0 for any other key.
+long long numero_de_item(std::string_view clave) {
+    if (clave.size() < 5 || clave.size() > 14) return 0;
+    if (platform::upper_cp1252(clave.substr(0, 4)) != "ITEM") return 0;
+    long long n = 0;
+    for (char c : clave.substr(4)) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+fs::path Editor::archivo_declarante(const char* carpeta) const {
+    // "&Grabar" names the files by the RUT as plain digits, which drops a
+    // leading zero the session file may hold; a file saved under the
+    // session's spelling is still read.
+    const fs::path digitos =
+        platform::join(install_, carpeta + recortado(formato(rut_sesion, "########")) + ".Rut");
+    const fs::path sesion = platform::join(install_, carpeta + recortado(rut_sesion) + ".Rut");
+    if (sesion != digitos && !platform::is_regular_file(digitos) &&
+        platform::is_regular_file(sesion))
+        return sesion;
+    return digitos;
+}
+
 void Editor::CargaItems() {
-    const long long filas = valor_entero(objDatos->Get_Valor("MAX_ROWS"));
-    const long long columnas = valor_entero(objDatos->Get_Valor("MAX_COLS"));
+    // The keys walked are MAX_ROWS times MAX_COLS, seven to a line, but never
+    // more than the "ITEM" keys present bear out: a count beyond the last line
+    // whose keys are in the file (a damaged or hostile file) is cut down to
+    // that line, so that no blank records are written past it. The lines
+    // dropped so would be empty, and empty lines are never saved.
+    long long ultimo = 0;
+    const std::int32_t claves = objDatos->Cantidad_de_Elementos();
+    if (claves > 0 && objDatos->Crear_indice_de_elementos())
+        for (std::int32_t i = 0; i < claves; ++i)
+            ultimo = std::max(ultimo, numero_de_item(objDatos->GETidx_Key(i)));
+    const long long tope = (ultimo + 6) / 7 * 7;
+    const long long filas = std::min(valor_entero(objDatos->Get_Valor("MAX_ROWS")), tope);
+    const long long columnas = std::min(valor_entero(objDatos->Get_Valor("MAX_COLS")), tope);
+    const long long total = filas > 0 && columnas > 0 ? std::min(filas * columnas, tope) : 0;
+
     std::error_code ec;
     const fs::path ruta = informados.ruta_dmp();
     informados.CerrarArchivo();
+    // The new grid is written beside the old file and takes its name only when
+    // whole: a full disk or a kill leaves the old file, never half a grid.
     EscritorRegistros escritor;
     bool ok = escritor.abrir(ruta, ec);
     std::string linea;
     int c = 0;
-    const long long total = filas > 0 && columnas > 0 ? filas * columnas : 0;
     for (long long j = 1; ok && j <= total; ++j) {
         if (c != 0) {
             linea +=
@@ -192,8 +243,14 @@ void Editor::CargaItems() {
     }
     ok = escritor.cerrar(ec) && ok;
     if (!ok) {
+        if (!ec) ec = std::make_error_code(std::errc::io_error);
         const auto e = platform::RuntimeError::from(ec);
         port_.message("H0003 :" + std::to_string(e.number) + " :" + e.description, "");
+        informados.FallaReconstruccion =
+            "las líneas guardadas no se pudieron cargar en la grilla (" + std::to_string(e.number) +
+            " " + e.description + ")";
+    } else {
+        informados.FallaReconstruccion.clear();
     }
 }
 
@@ -218,8 +275,13 @@ void Editor::habilitar(bool activo) {
 }
 
 void Editor::cmdValidar_Click() {
+    // A click that reached the bar while a validation or save runs.
+    if (ocupado) return;
+    ocupado = true;
     pantalla_.ocupado(true);
     try {
+        // What the user typed in the grid is part of the declaration.
+        informados.GrabaCambiadas();
         RefrescaTotales();
         informados.CompactaDMP();
         informados.INICIA_MARCA_de_LINEAS();
@@ -230,12 +292,19 @@ void Editor::cmdValidar_Click() {
         // read back from an older one: they keep what the user typed.
         if (GrabaTemporal()) {
             EjecutaValidador();
-            LimpiaEncabezado();
-            LeeTemporal();
-            LeeErrores();
+            if (no_validada.empty()) {
+                LimpiaEncabezado();
+                LeeTemporal();
+                LeeErrores();
+            } else {
+                // The fields keep what the user typed; nothing is coloured.
+                QuitaColores();
+                MuestraNoValidada();
+            }
         }
         habilitar(true);
         pantalla_.ocupado(false);
+        ocupado = false;
         informados.PRIMERA_ROWS = 1;
         informados.CargarDATOS();
         pantalla_.beep();
@@ -244,15 +313,18 @@ void Editor::cmdValidar_Click() {
         pantalla_.beep();
         habilitar(true);
         pantalla_.ocupado(false);
+        ocupado = false;
     }
 }
 
-namespace {
-
-// Blanks removed at both ends.
-std::string recortado(std::string_view t) {
-    return std::string(platform::trim(t));
+void Editor::MuestraNoValidada() {
+    errores.limpiar();
+    errores.List1.push_back(platform::utf8_to_cp1252(" La declaración NO fue validada: ") +
+                            no_validada);
+    errores.CodigosError.push_back("");
 }
+
+namespace {
 
 // The number that follows "Línea " in a message when a "," comes somewhere
 // after it; 0 when there is none.
@@ -279,14 +351,12 @@ bool codigo_de_linea(std::string_view codigo) {
 
 }  // namespace
 
-bool Editor::GrabaTemporal() {
+void Editor::AgregaEncabezado(Destino destino) {
     const Encabezado& h = encabezado;
-    std::error_code ec;
-    platform::create_folder(platform::join(install_, "Forms/Temp"), ec);
-    objDatos->UbicacionArchivo2(ruta_temporal());
-    objDatos->Nuevo_Archivo();
     const bool original = h.txtOriginal.texto == "X";
-    objDatos->ADD_Valor("RUT", recortado(formato(h.txtRutDeclarante.texto, "########")));
+    const bool validacion = destino == Destino::validacion;
+    objDatos->ADD_Valor("RUT", recortado(formato(h.txtRutDeclarante.texto,
+                                                 validacion ? "########" : "###############")));
     objDatos->ADD_Valor("DV", recortado(h.txtDvDeclarante.texto));
     objDatos->ADD_Valor("RAZ", recortado(h.txtNombreDeclarante.texto));
     objDatos->ADD_Valor("FOLIO", recortado(h.lblFolio));
@@ -295,12 +365,22 @@ bool Editor::GrabaTemporal() {
     objDatos->ADD_Valor("TEL", recortado(h.txtTelefono.texto));
     objDatos->ADD_Valor("FAX", recortado(h.txtFax.texto));
     objDatos->ADD_Valor("ORI", original ? "SI" : "NO");
-    objDatos->ADD_Valor("REC", original ? "NO" : "SI");
+    // The validator also reads the rectification flag.
+    if (validacion) objDatos->ADD_Valor("REC", original ? "NO" : "SI");
     objDatos->ADD_Valor("RUTANT", recortado(formato(h.txtRutAnterior.texto, "########")));
     objDatos->ADD_Valor("DVANT", recortado(h.txtDvAnterior.texto));
     objDatos->ADD_Valor("FOLANT", recortado(h.txtFolioAnterior.texto));
     objDatos->ADD_Valor("COMUNA", h.texto_comuna());
     objDatos->ADD_Valor("FORMDJ", "1832");
+}
+
+bool Editor::GrabaTemporal() {
+    const Encabezado& h = encabezado;
+    std::error_code ec;
+    platform::create_folder(platform::join(install_, "Forms/Temp"), ec);
+    objDatos->UbicacionArchivo2(ruta_temporal());
+    objDatos->Nuevo_Archivo();
+    AgregaEncabezado(Destino::validacion);
     AgregaItems();
     const std::int32_t filas = informados.FILAS_DE_DATOS();
     const std::int32_t columnas = informados.GRD_COLS + 1;
@@ -321,40 +401,67 @@ bool Editor::GrabaTemporal() {
 
 void Editor::EjecutaValidador() {
     const fs::path vexal = platform::join(install_, "Vexal");
-    const platform::RunResult r =
-        platform::Ejecutar_y_Esperar({vexal.string()}, [this] { pantalla_.eventos(); });
-    // The list that follows would read as a clean declaration: say that
-    // nothing was checked.
-    if (!r.started && r.error == ENOENT)
-        port_.message("El validador Vexal no está instalado en la carpeta de instalación " +
-                          install_.string() + ": la declaración no fue validada.",
-                      "Validar", platform::Buttons::ok, platform::Icon::critical);
-    else if (!r.started)
-        port_.message(
-            "No se pudo ejecutar el validador " + vexal.string() + ": " +
-                platform::RuntimeError::from(std::error_code(r.error, std::generic_category()))
-                    .description,
-            "Validar", platform::Buttons::ok, platform::Icon::critical);
+    no_validada.clear();
+    // Only an error file this run writes tells its outcome.
+    std::error_code ec;
+    fs::remove(ruta_errores(), ec);
+    if (ec) {
+        no_validada =
+            platform::utf8_to_cp1252("no se pudo borrar el archivo de errores anterior (" +
+                                     platform::RuntimeError::from(ec).description + ")");
+        return;
+    }
+    validando = true;
+    detener_ = false;
+    // Tied: a validator never outlives the editor.
+    const platform::RunResult r = platform::Ejecutar_y_Esperar(
+        {vexal.string()}, [this] { pantalla_.eventos(); }, false, false, true,
+        [this] { return detener_; });
+    validando = false;
+    detener_ = false;
+    std::string motivo;
+    if (!r.started) {
+        const std::string causa =
+            platform::RuntimeError::from(std::error_code(r.error, std::generic_category()))
+                .description;
+        if (r.error == ENOENT)
+            port_.message("El validador Vexal no está instalado en la carpeta de instalación " +
+                              install_.string() + ": la declaración no fue validada.",
+                          "Validar", platform::Buttons::ok, platform::Icon::critical);
+        else
+            port_.message("No se pudo ejecutar el validador " + vexal.string() + ": " + causa,
+                          "Validar", platform::Buttons::ok, platform::Icon::critical);
+        motivo = "no se pudo iniciar el validador (" + causa + ")";
+    } else if (r.stopped) {
+        motivo = "el validador fue detenido";
+    } else if (r.signal != 0) {
+        motivo = "el validador terminó por la señal " + std::to_string(r.signal);
+    } else if (!platform::is_regular_file(ruta_errores())) {
+        motivo = "el validador terminó sin escribir su archivo de errores";
+        if (r.exit_code != 0) motivo += " (código de salida " + std::to_string(r.exit_code) + ")";
+    }
+    no_validada = platform::utf8_to_cp1252(motivo);
+}
+
+void Editor::QuitaColores() {
+    Encabezado& h = encabezado;
+    for (Caja* c : {&h.txtRutDeclarante, &h.txtDvDeclarante, &h.txtNombreDeclarante,
+                    &h.txtDireccion, &h.txtCorreo, &h.txtTelefono, &h.txtFax, &totales.Cajas[1],
+                    &totales.Cajas[2], &h.txtRutRepresentanteLegal, &h.txtDvRepresentanteLegal})
+        c->fondo = color::blanco;
+    for (Caja* c : {&h.txtOriginal, &h.txtRutAnterior, &h.txtDvAnterior, &h.txtFolioAnterior})
+        c->fondo = color::gris_claro;
+    h.cmbComuna_fondo = color::blanco;
 }
 
 void Editor::LimpiaEncabezado() {
     Encabezado& h = encabezado;
-    h.txtRutDeclarante.fondo = color::blanco;
-    h.txtDvDeclarante.fondo = color::blanco;
-    for (Caja* c :
-         {&h.txtNombreDeclarante, &h.txtDireccion, &h.txtCorreo, &h.txtTelefono, &h.txtFax}) {
+    QuitaColores();
+    for (Caja* c : {&h.txtNombreDeclarante, &h.txtDireccion, &h.txtCorreo, &h.txtTelefono,
+                    &h.txtFax, &totales.Cajas[1], &totales.Cajas[2], &h.txtRutRepresentanteLegal,
+                    &h.txtDvRepresentanteLegal})
         c->texto.clear();
-        c->fondo = color::blanco;
-    }
     h.lblFolio.clear();
-    for (Caja* c : {&h.txtOriginal, &h.txtRutAnterior, &h.txtDvAnterior, &h.txtFolioAnterior})
-        c->fondo = color::gris_claro;
-    h.cmbComuna_fondo = color::blanco;
-    for (Caja* c : {&totales.Cajas[1], &totales.Cajas[2], &h.txtRutRepresentanteLegal,
-                    &h.txtDvRepresentanteLegal}) {
-        c->texto.clear();
-        c->fondo = color::blanco;
-    }
 }
 
 void Editor::LeeTemporal() {
@@ -392,15 +499,18 @@ void Editor::LeeErrores() {
         errores.limpiar();
         errores.CodigosError.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, std::string());
         std::size_t k = 0;
+        // Codes and messages are kept only as far as the list shows them: an
+        // entry of many megabytes costs no more than a short one.
+        constexpr std::size_t kVisible = 120;
         for (std::int32_t i = 0; i < n; ++i) {
             const std::string clave = lista.GETidx_Key(i);
-            const std::string codigo = clave.substr(0, clave.find(':'));
-            const std::string mensaje = lista.GETidx_Valor(i);
+            const std::string codigo = clave.substr(0, std::min(clave.find(':'), kVisible));
+            const std::string mensaje(platform::mid(lista.GETidx_Valor(i), 1, kVisible));
             errores.CodigosError[k++] = codigo;
             std::string linea = " " + codigo;
             if (linea.size() < 6) linea.resize(6, ' ');
             linea += "  ";
-            linea += platform::mid(mensaje, 1, 120);
+            linea += mensaje;
             errores.List1.push_back(std::move(linea));
             ColoreaError(codigo, mensaje);
         }
@@ -461,6 +571,9 @@ void Editor::ColoreaError(const std::string& codigo, const std::string& mensaje)
 }
 
 void Editor::List1_Click(int fila) {
+    // The fields are not reachable while a validation runs.
+    if (ocupado) return;
+    informados.GrabaCambiadas();
     if (fila < 0 || static_cast<std::size_t>(fila) >= errores.CodigosError.size() ||
         static_cast<std::size_t>(fila) >= errores.List1.size())
         return;
@@ -507,6 +620,7 @@ void Editor::List1_Click(int fila) {
 }
 
 void Editor::AgregaItems() {
+    informados.EscribePendientes();
     std::int64_t i = 0;
     std::error_code ec;
     recorrer_registros(
@@ -515,9 +629,13 @@ void Editor::AgregaItems() {
             if (r.substr(0, informados.MarcaVacia.size()) == informados.MarcaVacia) return true;
             if (!es_linea_de_datos(r)) return true;
             objDatos->ADD_Valor("ITEM" + std::to_string(++i), std::to_string(a));
-            for (std::size_t c = 0; c < 6; ++c)
-                objDatos->ADD_Valor("ITEM" + std::to_string(++i),
-                                    platform::trim(r.substr(c * 19, kLargoCelda)));
+            // A cell ends at a NUL: the filler of a record never written
+            // whole is no part of a value.
+            for (std::size_t c = 0; c < 6; ++c) {
+                std::string_view celda = r.substr(c * 19, kLargoCelda);
+                celda = celda.substr(0, celda.find('\0'));
+                objDatos->ADD_Valor("ITEM" + std::to_string(++i), platform::trim(celda));
+            }
             return true;
         },
         ec);
@@ -529,24 +647,29 @@ void Editor::LimpiaDMP() {
     informados.CerrarArchivo();
     const fs::path ruta = informados.ruta_dmp();
     std::error_code ec;
-    if (fs::remove(ruta, ec) && !ec) {
+    // The empty grid replaces the old file whole; a missing file stops here.
+    if (platform::is_regular_file(ruta)) {
         EscritorRegistros escritor;
         std::string linea;
         for (int c = 0; c < 6; ++c) linea += std::string(kLargoCelda, ' ') + ';';
         if (escritor.abrir(ruta, ec)) escritor.agregar(linea, ' ', ec);
-        std::error_code cierre;
-        escritor.cerrar(cierre);
-        if (!ec) ec = cierre;
-    } else if (!ec) {
+        if (!escritor.cerrar(ec) && !ec) ec = std::make_error_code(std::errc::io_error);
+    } else {
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
     }
     if (ec) {
         const auto e = platform::RuntimeError::from(ec);
         port_.message(std::to_string(e.number) + "   ,  " + e.description, "");
+        return;
     }
+    // The grid is empty by the user's choice: what it held before is no
+    // reason to refuse a save any more.
+    informados.DescartaPendientes();
+    informados.FallaReconstruccion.clear();
 }
 
 void Editor::cmdLimpiar_Click() {
+    if (ocupado) return;
     LimpiaDMP();
     informados.CargaGrilla();
     cmdCalcular_Click();
@@ -554,12 +677,36 @@ void Editor::cmdLimpiar_Click() {
 }
 
 void Editor::no_grabado(const fs::path& ruta, const std::string& motivo) {
-    port_.message("No se grabó el archivo " + ruta.string() +
-                      (motivo.empty() ? std::string() : ": " + motivo),
-                  "Grabar", platform::Buttons::ok, platform::Icon::critical);
+    // Every refusal names its reason; a failure that gave none is told as an
+    // input/output error rather than left blank.
+    const std::string razon =
+        platform::trim(motivo).empty()
+            ? platform::RuntimeError::from(platform::err::device_io).description
+            : motivo;
+    port_.message("No se grabó el archivo " + ruta.string() + ": " + razon, "Grabar",
+                  platform::Buttons::ok, platform::Icon::critical);
 }
 
+namespace {
+
+// Saves a data object; false with the reason in `motivo`. The component
+// keeps its last error text, and leaves it as it was when replacing the file
+// by its new copy fails: a text that did not change with the failed save is
+// no reason for it.
+bool escribir(kvario::Kvario& k, std::string& motivo) {
+    const std::string antes = k.MensajeError();
+    if (k.EscribirDatos()) return true;
+    const std::string texto = k.MensajeError();
+    motivo = texto != antes && !platform::trim(texto).empty()
+                 ? platform::cp1252_to_utf8(texto)
+                 : "no se pudo reemplazar el archivo por su copia nueva";
+    return false;
+}
+
+}  // namespace
+
 bool Editor::Grabar() {
+    if (ocupado) return false;
     cmdValidar_Click();
     // The busy pointer while the files are written, whatever way this ends.
     struct Ocupado {
@@ -578,29 +725,21 @@ bool Editor::Grabar() {
         no_grabado(datos, platform::RuntimeError::from(platform::err::bad_file_name).description);
         return false;
     }
+    // A grid that was not rebuilt whole, or a line that could not be written,
+    // would save fewer lines over the declaration: it keeps its lines.
+    if (const std::string motivo = informados.MotivoNoGrabable(); !motivo.empty()) {
+        no_grabado(datos, motivo);
+        return false;
+    }
     try {
         objDatos->UbicacionArchivo2(datos);
         objDatos->Nuevo_Archivo();
-        const bool original = h.txtOriginal.texto == "X";
         std::time_t ahora = std::time(nullptr);
         std::tm t{};
         ::localtime_r(&ahora, &t);
         char fecha[32];
         std::strftime(fecha, sizeof fecha, "%Y%m%d %H:%M:%S", &t);
-        objDatos->ADD_Valor("RUT", recortado(formato(h.txtRutDeclarante.texto, "###############")));
-        objDatos->ADD_Valor("DV", recortado(h.txtDvDeclarante.texto));
-        objDatos->ADD_Valor("RAZ", recortado(h.txtNombreDeclarante.texto));
-        objDatos->ADD_Valor("FOLIO", recortado(h.lblFolio));
-        objDatos->ADD_Valor("DOM", recortado(h.txtDireccion.texto));
-        objDatos->ADD_Valor("DIR", recortado(h.txtCorreo.texto));
-        objDatos->ADD_Valor("TEL", recortado(h.txtTelefono.texto));
-        objDatos->ADD_Valor("FAX", recortado(h.txtFax.texto));
-        objDatos->ADD_Valor("ORI", original ? "SI" : "NO");
-        objDatos->ADD_Valor("RUTANT", recortado(formato(h.txtRutAnterior.texto, "########")));
-        objDatos->ADD_Valor("DVANT", recortado(h.txtDvAnterior.texto));
-        objDatos->ADD_Valor("FOLANT", recortado(h.txtFolioAnterior.texto));
-        objDatos->ADD_Valor("COMUNA", h.texto_comuna());
-        objDatos->ADD_Valor("FORMDJ", "1832");
+        AgregaEncabezado(Destino::datos);
         objDatos->ADD_Valor("ENVIOWEB", "NO");
         const std::int32_t filas = informados.FILAS_DE_DATOS();
         const std::int32_t columnas = informados.GRD_COLS + 1;
@@ -615,8 +754,8 @@ bool Editor::Grabar() {
         objDatos->ADD_Valor("ULT_EDI", fecha);
         objDatos->ADD_Valor("ULT_VAL", fecha);
         AgregaItems();
-        if (!objDatos->EscribirDatos()) {
-            no_grabado(datos, platform::cp1252_to_utf8(objDatos->MensajeError()));
+        if (std::string motivo; !escribir(*objDatos, motivo)) {
+            no_grabado(datos, motivo);
             return false;
         }
     } catch (const comp::ComponentError& e) {
@@ -639,8 +778,8 @@ bool Editor::Grabar() {
         objRegistro->ADD_Valor("DIR", recortado(h.txtCorreo.texto));
         objRegistro->ADD_Valor("FAX", recortado(formato(h.txtFax.texto, "########")));
         objRegistro->ADD_Valor("TEL", recortado(formato(h.txtTelefono.texto, "########")));
-        if (!objRegistro->EscribirDatos()) {
-            no_grabado(registro, platform::cp1252_to_utf8(objRegistro->MensajeError()));
+        if (std::string motivo; !escribir(*objRegistro, motivo)) {
+            no_grabado(registro, motivo);
             return false;
         }
     } catch (const comp::ComponentError& e) {
@@ -648,14 +787,16 @@ bool Editor::Grabar() {
         return false;
     }
 
-    if (!GrabaSecuencia(install_, "1832", rut_sesion, encabezado.secuencia)) {
-        no_grabado(ruta_secuencia(install_, "1832", rut_sesion), "");
+    std::string motivo;
+    if (!GrabaSecuencia(install_, "1832", rut_sesion, encabezado.secuencia, &motivo)) {
+        no_grabado(ruta_secuencia(install_, "1832", rut_sesion), motivo);
         return false;
     }
     return true;
 }
 
 void Editor::cmdLeyenda_Click() {
+    if (ocupado) return;
     habilitar(false);
     frmLeyenda_visible = true;
 }
@@ -666,6 +807,7 @@ void Editor::Regresar_Click() {
 }
 
 void Editor::Salir_Click() {
+    if (ocupado) return;
     switch (port_.message("Desea guardar los cambios?", "Declaraciones Juradas",
                           platform::Buttons::yes_no_cancel, platform::Icon::exclamation)) {
         case platform::Answer::yes:

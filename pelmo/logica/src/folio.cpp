@@ -1,12 +1,16 @@
 #include "pelmo/folio.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "pelmo/errores_arranque.hpp"
 #include "pelmo/formatos.hpp"
+#include "platform/errors.hpp"
+#include "platform/files.hpp"
 #include "platform/lines.hpp"
 #include "platform/numtext.hpp"
 #include "platform/paths.hpp"
@@ -17,8 +21,11 @@ namespace pelmo {
 namespace fs = std::filesystem;
 
 bool LeeParametros(const fs::path& install, Parametros& p) {
+    std::error_code ec;
     platform::LineReader lector;
-    if (!lector.open(platform::join(install, "Sistema/param.txt"))) return false;
+    if (!lector.open(platform::open_shared(platform::join(install, "Sistema/param.txt"),
+                                           platform::SharedOpen::read, ec)))
+        return false;
     std::string_view linea;
     while (lector.next(linea)) {
         const long long codigo = valor_entero(platform::mid(linea, 2, 3));
@@ -57,12 +64,15 @@ std::string NuevoFolio(const fs::path& install, std::string_view form, std::stri
     secuencia = "01";
     bool ok = true;
     if (!platform::exists(ruta)) {
-        platform::LineWriter w(ruta, platform::LineWriter::Mode::truncate);
-        ok = w.is_open() && w.write_line("01") && w.close();
+        // Created exclusively: never through a link planted at the name.
+        platform::LineWriter w;
+        ok = w.open(::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0666)) &&
+             w.write_line("01") && w.close();
     }
     if (ok) {
         std::error_code ec;
-        const auto lineas = platform::read_lines(ruta, ec);
+        const auto lineas = platform::read_shared_lines(ruta, ec);
         if (!ec && !lineas.empty())
             secuencia =
                 platform::format_pattern(platform::whole_text(valor_entero(lineas.front())), "00");
@@ -71,32 +81,47 @@ std::string NuevoFolio(const fs::path& install, std::string_view form, std::stri
 }
 
 bool GrabaSecuencia(const fs::path& install, std::string_view form, std::string_view rut_sesion,
-                    std::string& secuencia) {
+                    std::string& secuencia, std::string* motivo) {
     long long n = valor_entero(secuencia) + 1;
     if (n >= 100) n = 1;
     const std::string anterior = secuencia;
-    secuencia = platform::format_pattern(platform::whole_text(n), "00");
-    // The new line goes to a file beside the old one, which then takes its
-    // place: a failure leaves the old sequence whole, never an empty file.
     const fs::path ruta = ruta_secuencia(install, form, rut_sesion);
-    const fs::path nuevo = ruta.string() + ".nuevo";
-    bool ok = false;
-    {
-        platform::LineWriter w(nuevo, platform::LineWriter::Mode::truncate);
-        ok = w.is_open() && w.write_line(secuencia) && w.close();
-    }
-    if (ok) {
-        const int fd = ::open(nuevo.c_str(), O_RDONLY | O_CLOEXEC);
-        ok = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) ::close(fd);
-    }
-    std::error_code ec;
-    if (ok) fs::rename(nuevo, ruta, ec);
-    if (!ok || ec) {
-        fs::remove(nuevo, ec);
+    auto falla = [&](std::error_code ec) {
+        if (!ec) ec = std::make_error_code(std::errc::io_error);
+        if (motivo) *motivo = platform::RuntimeError::from(ec).description;
         secuencia = anterior;  // the file still holds the old one
         return false;
+    };
+    // Renaming over a file does not ask the file itself: a read-only sequence
+    // file is refused here, as a read-only data file is.
+    struct stat st {};
+    if (::lstat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ((st.st_mode & 0222) == 0 || ::access(ruta.c_str(), W_OK) != 0))
+        return falla(std::make_error_code(std::errc::permission_denied));
+    // The new line goes to a file beside the old one, which then takes its
+    // place: a failure leaves the old sequence whole, never an empty file.
+    std::error_code ec;
+    platform::TempFile t = platform::create_temp_beside(ruta, ec);
+    if (t.fd < 0) return falla(ec);
+    const std::string nueva = platform::format_pattern(platform::whole_text(n), "00");
+    const std::string linea = nueva + "\r\n";
+    bool ok = ::write(t.fd, linea.data(), linea.size()) == static_cast<ssize_t>(linea.size());
+    if (!ok) ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    if (ok && S_ISREG(st.st_mode)) ::fchmod(t.fd, st.st_mode & 07777);
+    if (ok && ::fsync(t.fd) != 0) {
+        ec = std::error_code(errno, std::generic_category());
+        ok = false;
     }
+    if (::close(t.fd) != 0 && ok) {
+        ec = std::error_code(errno, std::generic_category());
+        ok = false;
+    }
+    if (ok) ok = platform::replace_file(t.path, ruta, ec);
+    if (!ok) {
+        platform::discard_temp(t.path);
+        return falla(ec);
+    }
+    secuencia = nueva;
     return true;
 }
 
@@ -170,7 +195,7 @@ bool antes_alfabetico(std::string_view a, std::string_view b) {
 std::vector<std::string> CargaComunas(const fs::path& install) {
     std::error_code ec;
     const fs::path ruta = platform::join(install, "Sistema/Comunas.txt");
-    auto lineas = platform::read_lines(ruta, ec);
+    auto lineas = platform::read_shared_lines(ruta, ec);
     if (ec) throw ErrorArranque(platform::RuntimeError::from(ec));
     std::vector<std::string> lista;
     lista.reserve(lineas.size() + 1);

@@ -105,7 +105,10 @@ void Informados::CargarDATOS() {
     for (int j = 1; j <= GRD_ROWS; ++j) {
         const std::int32_t registro = PRIMERA_ROWS + j - 1;
         std::error_code ec;
-        RegistroDMP = archivo_.leer(registro, ec);
+        if (auto p = pendientes_.find(registro); p != pendientes_.end())
+            RegistroDMP = p->second;
+        else
+            RegistroDMP = archivo_.leer(registro, ec);
         if (ec) {
             e_.port.message(platform::RuntimeError::from(ec).description, "");
             return;
@@ -121,6 +124,7 @@ void Informados::CargarDATOS() {
         const Color fondo = MarcasLinea[registro] == 1 ? color::amarillo : color::blanco;
         for (int i = 1; i <= 6; ++i) Cajas[(j - 1) * 6 + i].fondo = fondo;
     }
+    FilaCambiada.fill(false);
     MuestraIndices(PRIMERA_ROWS);
     if (RefrescaTotales) RefrescaTotales();
 }
@@ -160,6 +164,7 @@ void Informados::FormateaCelda(int indice, Modo modo) {
 void Informados::GRABA_FILA(int indice) {
     const int r = FilaDeCelda(indice);
     if (r < 1) return;
+    FilaCambiada[static_cast<std::size_t>(r)] = false;
     const std::int32_t registro = r + PRIMERA_ROWS - 1;
     const int base = (r - 1) * 6;
     std::string todo;
@@ -193,8 +198,36 @@ void Informados::GRABA_FILA(int indice) {
         RegistroDMP = std::move(linea);
     }
     if (MAX_ROWS < registro) MAX_ROWS = registro;
-    std::error_code ec;
-    archivo_.escribir(registro, RegistroDMP, ec);
+    pendientes_[registro] = RegistroDMP;
+    if (!EscribePendientes() && !aviso_dado_) {
+        // Told once; the line stays in memory and is written again with the
+        // next line, before the file is read whole, and before a save.
+        aviso_dado_ = true;
+        e_.port.message("No se grabó la línea " + std::to_string(pendientes_.begin()->first) +
+                            " de la grilla: " + error_pendiente_,
+                        "", platform::Buttons::ok, platform::Icon::exclamation);
+    }
+}
+
+bool Informados::EscribePendientes() {
+    while (!pendientes_.empty()) {
+        const auto p = pendientes_.begin();
+        std::error_code ec;
+        if (!archivo_.escribir(p->first, p->second, ec)) {
+            error_pendiente_ = platform::RuntimeError::from(ec).description;
+            return false;
+        }
+        pendientes_.erase(p);
+    }
+    aviso_dado_ = false;
+    return true;
+}
+
+std::string Informados::MotivoNoGrabable() {
+    if (!FallaReconstruccion.empty()) return FallaReconstruccion;
+    if (EscribePendientes()) return {};
+    return "la línea " + std::to_string(pendientes_.begin()->first) +
+           " de la grilla no se pudo grabar: " + error_pendiente_;
 }
 
 std::int32_t Informados::FILAS_DE_DATOS() {
@@ -230,13 +263,15 @@ void Informados::MARCAR_LINEA(std::int16_t n_l, std::int32_t /*coloR*/) {
 }
 
 void Informados::CompactaDMP() {
+    // Compaction renumbers the records: lines still to be written keep the
+    // file as it is until they are in it.
+    if (!EscribePendientes()) return;
     CerrarArchivo();
     // The kept records go to a new file beside the old one, which then takes
     // its place, so a failure midway leaves the old file whole.
-    const fs::path nuevo = FILE_DMP.string() + ".nuevo";
     std::error_code ec;
     EscritorRegistros escritor;
-    bool ok = escritor.abrir(nuevo, ec);
+    bool ok = escritor.abrir(FILE_DMP, ec);
     if (ok) {
         ok = recorrer_registros(
             FILE_DMP,
@@ -245,12 +280,11 @@ void Informados::CompactaDMP() {
                 return escritor.agregar(r, '\0', ec);
             },
             ec);
-        ok = escritor.cerrar(ec, true) && ok && !ec;
+        ok = ok && !ec;
+        ok = escritor.cerrar(ec, true) && ok;
     }
-    if (ok) fs::rename(nuevo, FILE_DMP, ec);
-    if (ec) {
-        std::error_code ignorado;
-        fs::remove(nuevo, ignorado);
+    if (!ok) {
+        if (!ec) ec = std::make_error_code(std::errc::io_error);
         e_.port.message(texto_error(platform::RuntimeError::from(ec), "   ,  "), "");
     }
 }
@@ -269,11 +303,24 @@ void Informados::Cajas_GotFocus(int indice) {
 }
 
 void Informados::Cajas_LostFocus(int indice) {
-    if (GrabarAlSalir)
-        GRABA_FILA(indice);
-    else
-        GrabarAlSalir = true;
+    // Focus merely passing through the first cell after the grid was opened
+    // writes nothing; a line the user changed is always written.
+    const int r = FilaDeCelda(indice);
+    if (GrabarAlSalir || (r >= 1 && FilaCambiada[static_cast<std::size_t>(r)])) GRABA_FILA(indice);
+    GrabarAlSalir = true;
     FormateaCelda(indice, Modo::vista);
+}
+
+void Informados::Cajas_Change(int indice, std::string texto) {
+    if (indice < 1 || indice > 18) return;
+    if (Cajas[indice].texto != texto)
+        FilaCambiada[static_cast<std::size_t>(FilaDeCelda(indice))] = true;
+    Cajas[indice].texto = std::move(texto);
+}
+
+void Informados::GrabaCambiadas() {
+    for (int r = 1; r <= 3; ++r)
+        if (FilaCambiada[static_cast<std::size_t>(r)]) GRABA_FILA((r - 1) * 6 + 1);
 }
 
 void Informados::Cajas_KeyPress(int indice, int& KeyAscii) {
@@ -354,6 +401,7 @@ void Informados::MueveCelda(int indice, int KeyCode) {
     if (destino > GRD_COLS * GRD_ROWS) {
         GrabarAlSalir = false;
         GRABA_FILA(indice);
+        GrabaCambiadas();
         // The last visible line must stay a 16-bit record number: paging
         // stops there.
         if (PRIMERA_ROWS + 1 + (GRD_ROWS - 1) <= kMaxRegistro) {
@@ -367,6 +415,7 @@ void Informados::MueveCelda(int indice, int KeyCode) {
     } else {
         GrabarAlSalir = false;
         GRABA_FILA(indice);
+        GrabaCambiadas();
         if (PRIMERA_ROWS > 1) PRIMERA_ROWS = static_cast<std::int16_t>(PRIMERA_ROWS - 1);
         MuestraIndices(PRIMERA_ROWS);
         CargarDATOS();
@@ -389,7 +438,7 @@ void Informados::Combos_Click(int indice) {
     if (indice < 0 || indice >= static_cast<int>(Combos.size())) return;
     Combos_indice = indice;
     if (CeldaActual >= 1 && CeldaActual <= 18)
-        Cajas[CeldaActual].texto = indice == 0 ? std::string() : Combos[indice].substr(0, 1);
+        Cajas_Change(CeldaActual, indice == 0 ? std::string() : Combos[indice].substr(0, 1));
     Combos_visible = false;
     e_.enfocar({Campo::Cajas, CeldaActual});
 }
@@ -400,7 +449,7 @@ void Informados::Cajas_BotonDerecho(int indice) {
     if (e_.port.message("¿ desea borrar el contenido de esta línea ?", "Borrar Línea",
                         platform::Buttons::yes_no) != platform::Answer::yes)
         return;
-    for (int c = 1; c <= 6; ++c) Cajas[(fila - 1) * 6 + c].texto.clear();
+    for (int c = 1; c <= 6; ++c) Cajas_Change((fila - 1) * 6 + c, std::string());
 }
 
 }  // namespace pelmo

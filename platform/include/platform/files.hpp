@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <system_error>
 
 #include "platform/process.hpp"
@@ -19,13 +20,65 @@ struct TempFile {
     std::filesystem::path path;  // the temporary name
 };
 
-// Creates a new, empty file beside `target` under a unique hidden name
-// (".NAME.XXXXXX"), exclusively (never through an existing entry), with the
-// permissions of a new file (0666 less the umask). fd -1 and `ec` on failure.
+// Creates a new, empty file beside `target` under a hidden name that cannot
+// be guessed (".NAME.PID-XXXXXX", PID the creating process), exclusively
+// (never through an existing entry), with the permissions of a new file (0666
+// less the umask). Temporary files of `target` left by processes that are
+// gone are removed first. The file is removed if the process is ended by
+// SIGINT or SIGTERM while it is still a temporary (see
+// remove_temps_on_signals). fd -1 and `ec` on failure.
 TempFile create_temp_beside(const std::filesystem::path& target, std::error_code& ec);
 
+// The same for a folder (mode 0700), for a program that writes its own file
+// into it: ".NAME.PID-XXXXXX" beside `target`.
+std::filesystem::path create_temp_folder_beside(const std::filesystem::path& target,
+                                                std::error_code& ec);
+
+// The process that made `name`, a temporary of `target` as the two functions
+// above name them; 0 for any other name.
+long temp_owner(const std::filesystem::path& target, std::string_view name);
+
+// Removes the entries of `folder` that `owner` recognises as temporaries
+// (giving the process that made them, 0 for other names) when that process is
+// gone: files are removed, folders with what they hold; links and anything
+// else are left alone. The number removed.
+std::size_t remove_stale_temps(const std::filesystem::path& folder,
+                               const std::function<long(std::string_view)>& owner);
+
+// Counts `temp` among this process's temporaries (a file another program
+// writes into a temporary folder, say), until renamed or discarded.
+void track_temp(const std::filesystem::path& temp);
+
+// Removes a temporary file or (empty) folder and forgets it.
+void discard_temp(const std::filesystem::path& temp);
+
+// Makes SIGINT and SIGTERM remove this process's temporaries (those made by
+// the functions above and not yet renamed into place or discarded), then end
+// the process as the signal would have.
+void remove_temps_on_signals();
+
+// How a file in a folder users share is opened.
+enum class SharedOpen { read, append, read_write };
+
+// Opens a file in a folder others may write to: a link at the last component
+// is not followed, the open never waits (a FIFO or device planted there would
+// block a reader or writer forever), and only a regular file is accepted (ELOOP
+// for a link, EISDIR for a folder, ENXIO for a FIFO, device or socket). The
+// descriptor is returned in blocking mode, close-on-exec; -1 and `ec` on
+// failure. With `create`, a missing file is created (never through a link or
+// over an entry that appears meanwhile) for `append` and `read_write`.
+int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code& ec,
+                bool create = false);
+
+// Writes `bytes` as the whole new content of `target`: a temporary file
+// beside it, synced, then renamed into place (a link or FIFO planted at the
+// name is replaced, never written through). False with `ec`; `target` is then
+// as it was and no temporary file is left.
+bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
+                          std::error_code& ec);
+
 // Renames `temp` to `target` in one step. False with `ec` when it cannot; the
-// temporary file is then left for the caller to remove.
+// temporary file is then left for the caller to remove (discard_temp).
 bool replace_file(const std::filesystem::path& temp, const std::filesystem::path& target,
                   std::error_code& ec);
 
@@ -46,6 +99,29 @@ class FolderLock {
     // own FolderLock.
     bool acquire(const std::filesystem::path& folder, const EventPump& pump,
                  const std::function<void()>& waiting, std::error_code& ec);
+    void release();
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+// An exclusive advisory lock (flock) on a lock file, taken without waiting
+// and held while the object lives: one holder at a time across processes,
+// whatever program or copy of a program they run. The lock file is opened as
+// open_shared does (created when missing) and never removed, so that every
+// holder locks the same file.
+class InstanceLock {
+  public:
+    enum class Result { acquired, busy, failed };
+    InstanceLock() = default;
+    ~InstanceLock() { release(); }
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // `busy` when another process holds it; `failed` with `ec` when the lock
+    // file cannot be opened or locked.
+    Result try_acquire(const std::filesystem::path& file, std::error_code& ec);
     void release();
     bool held() const { return fd_ >= 0; }
 

@@ -67,6 +67,12 @@ inline constexpr std::size_t kSmallFileMaxLine = 64 * 1024;
 std::vector<std::string> read_lines(const std::filesystem::path& p, std::error_code& ec,
                                     std::size_t max_line = kSmallFileMaxLine);
 
+// read_lines for a file in a folder others may write to: opened as
+// open_shared (platform/files.hpp) does, so a link or FIFO planted there is an
+// error rather than followed or waited on.
+std::vector<std::string> read_shared_lines(const std::filesystem::path& p, std::error_code& ec,
+                                           std::size_t max_line = kSmallFileMaxLine);
+
 // Writes lines ending in CR LF through a buffer.
 class LineWriter {
   public:

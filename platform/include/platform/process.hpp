@@ -13,6 +13,8 @@ struct RunResult {
     bool started = false;  // false: the program could not be started
     int error = 0;         // errno of a failed start
     int exit_code = 0;     // exit status, or 128 + signal number
+    int signal = 0;        // the signal that ended the program, 0 when it exited
+    bool stopped = false;  // ended because the caller asked to stop it
 };
 
 // Lets pending window events run; empty for headless callers.
@@ -25,9 +27,11 @@ using EventPump = std::function<void()>;
 // a name without "/" is looked up in PATH. A `quiet` program (one that would
 // run in a hidden window) gets /dev/null for its input and output. A child
 // started `tied` is killed when this program ends, however it ends, so a
-// program that hangs never outlives the one that waits for it.
+// program that hangs never outlives the one that waits for it. When `stop`
+// returns true at a poll, the program is killed and the wait ends `stopped`.
 RunResult Ejecutar_y_Esperar(const std::vector<std::string>& argv, const EventPump& pump = {},
-                             bool pause = false, bool quiet = false, bool tied = false);
+                             bool pause = false, bool quiet = false, bool tied = false,
+                             const std::function<bool()>& stop = {});
 
 // Starts a program without waiting for it; its exit is reaped in the
 // background. False when it could not be started.

@@ -3,8 +3,10 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,26 @@ TEST_F(EmpaquetadoZip, AnotherFormsArchiveIsToldOrKept) {
     EXPECT_EQ(Entradas_Zip(aparte), std::vector<std::string>{"12345678.887"});
 }
 
+// Temporary archives of runs that were killed (either shape) are removed by
+// the next run once their process is gone; those of a live process stay.
+TEST_F(EmpaquetadoZip, LeftoversOfKilledRunsAreRemoved) {
+    if (!inst_.con_7z()) GTEST_SKIP() << "no 7-Zip program on this machine";
+    const pid_t hijo = ::fork();
+    if (hijo == 0) ::_exit(0);
+    ::waitpid(hijo, nullptr, 0);
+    const std::string muerto = std::to_string(hijo);
+    const fs::path zip_dir = inst_.gen() / "zip";
+    inst_.escribir("GEN_2018/zip/.12345678." + muerto + "-3.zip", "half");
+    inst_.escribir("GEN_2018/zip/.12345678.zip." + muerto + "-abc123/12345678.zip", "half");
+    inst_.escribir("GEN_2018/zip/.12345678.1-3.zip", "a live process's");
+    fuente("12345678.879", "0201818791234\r\n");
+    ASSERT_EQ(Crear_Archivo_ZIP(inst_.entorno(), "12345678", "1879", "2018"), FinZip::creado);
+    std::vector<std::string> nombres;
+    for (const auto& e : fs::directory_iterator(zip_dir)) nombres.push_back(e.path().filename());
+    std::sort(nombres.begin(), nombres.end());
+    EXPECT_EQ(nombres, (std::vector<std::string>{".12345678.1-3.zip", "12345678.zip"}));
+}
+
 TEST_F(EmpaquetadoZip, MissingOrFailingProgramGivesI19) {
     // No program at all: reported at once, no history.
     fuente("12345678.879", "0\r\n");
@@ -199,6 +221,21 @@ TEST_F(EmpaquetadoZip, OtherFailuresGiveI18WithTheError) {
         {"HistoryIsAFolder", "12345678",
          [](Instalacion& inst) {
              fs::create_directories(inst.install() / "histzip.txt");
+             return inst.con_7z();
+         },
+         "75:Error de acceso a la ruta o el archivo", true},
+        // A FIFO or a link planted at the history is neither waited on nor
+        // followed: the archive is made and the history refused.
+        {"HistoryIsAFifo", "12345678",
+         [](Instalacion& inst) {
+             ::mkfifo((inst.install() / "histzip.txt").c_str(), 0600);
+             return inst.con_7z();
+         },
+         "68:Dispositivo no disponible", true},
+        {"HistoryIsALink", "12345678",
+         [](Instalacion& inst) {
+             fs::create_symlink(inst.escribir("victima.txt", "intacta"),
+                                inst.install() / "histzip.txt");
              return inst.con_7z();
          },
          "75:Error de acceso a la ruta o el archivo", true},

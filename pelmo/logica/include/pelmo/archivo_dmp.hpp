@@ -53,7 +53,9 @@ bool recorrer_registros(const std::filesystem::path& ruta,
                         const std::function<bool(std::int64_t, std::string_view)>& fn,
                         std::error_code& ec);
 
-// Writes records 1, 2, ... in order through a large buffer.
+// Writes records 1, 2, ... in order through a large buffer, into a new file
+// beside the destination that takes the destination's name only once whole:
+// a failure or a kill midway leaves the old file as it was.
 class EscritorRegistros {
   public:
     EscritorRegistros() = default;
@@ -61,17 +63,21 @@ class EscritorRegistros {
     EscritorRegistros(const EscritorRegistros&) = delete;
     EscritorRegistros& operator=(const EscritorRegistros&) = delete;
 
-    // Creates or truncates the file.
-    bool abrir(const std::filesystem::path& ruta, std::error_code& ec);
+    // Creates the new file beside `destino` (exclusively, under a name that
+    // cannot be guessed).
+    bool abrir(const std::filesystem::path& destino, std::error_code& ec);
     // The next record, cut or filled with `relleno` to 133 bytes.
     bool agregar(std::string_view registro, char relleno, std::error_code& ec);
-    // Writes what is buffered, syncs when asked, and closes.
+    // Writes what is buffered, syncs when asked, closes, and puts the new file
+    // in the destination's place. On failure the new file is removed.
     bool cerrar(std::error_code& ec, bool sincronizar = false);
 
   private:
     bool vaciar(std::error_code& ec);
+    void descartar();
     int fd_ = -1;
     std::string buf_;
+    std::filesystem::path destino_, temporal_;
 };
 
 }  // namespace pelmo

@@ -58,6 +58,8 @@ class Editor {
     bool GrabaTemporal();
     void EjecutaValidador();
     void LimpiaEncabezado();
+    // The fields' colours as before any validation.
+    void QuitaColores();
     void LeeTemporal();
     void LeeErrores();
     // Colours the fields an error code names, or marks the grid line its
@@ -73,8 +75,15 @@ class Editor {
 
     // The error list's click on row `fila` (from 0).
     void List1_Click(int fila);
+    // Asks a running validator to stop (the error window offers it); the
+    // validation then counts as not done.
+    void DetenerValidador() { detener_ = validando; }
     // The colour legend's "Regresar".
     void Regresar_Click();
+
+    // Why the last validation did not take place (Windows-1252); empty when
+    // the validator ran to its end and wrote its error file.
+    std::string no_validada;
 
     // The validation file and the error file under the install folder.
     std::filesystem::path ruta_temporal() const;
@@ -106,6 +115,11 @@ class Editor {
     // the colour legend is shown).
     bool MDIFormDJ_habilitado = true;
     bool frmLeyenda_visible = false;
+    // A validation or a save is running: the buttons' actions are refused
+    // (input made meanwhile is not replayed afterwards).
+    bool ocupado = false;
+    // The validator is running (and can be stopped).
+    bool validando = false;
     Iniciador iniciar;
 
   private:
@@ -115,6 +129,15 @@ class Editor {
     void fallo_arranque(int numero, const std::string& descripcion);
     void habilitar(bool activo);
     void no_grabado(const std::filesystem::path& ruta, const std::string& motivo);
+    // The header keys that the validation file and the data file share, from
+    // "RUT" to "FORMDJ", added to objDatos.
+    enum class Destino { validacion, datos };
+    void AgregaEncabezado(Destino destino);
+    // The declarant's file under `carpeta`: the RUT as plain digits, or the
+    // session's own spelling (a leading zero kept) when only that one exists.
+    std::filesystem::path archivo_declarante(const char* carpeta) const;
+    void MuestraNoValidada();
+    bool detener_ = false;
 
     std::filesystem::path install_;
     platform::MessagePort& port_;

@@ -40,8 +40,11 @@ std::string NuevoFolio(const std::filesystem::path& install, std::string_view fo
                        std::string_view rut_sesion, const Parametros& p, std::string& secuencia);
 
 // Advances the sequence (99 goes to "01") and stores it as the file's one line.
+// False when the file cannot be replaced (a read-only one is refused), with
+// the reason in `motivo` when given; the sequence then stays as it was.
 bool GrabaSecuencia(const std::filesystem::path& install, std::string_view form,
-                    std::string_view rut_sesion, std::string& secuencia);
+                    std::string_view rut_sesion, std::string& secuencia,
+                    std::string* motivo = nullptr);
 
 // The comuna list: "(Seleccione Valor)" then the upper-cased names from
 // character 8 of each line of "Sistema/Comunas.txt", in alphabetical order.

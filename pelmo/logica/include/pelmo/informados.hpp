@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +60,7 @@ class Informados {
     void Cajas_LostFocus(int indice);
     void Cajas_KeyPress(int indice, int& KeyAscii);
     void Cajas_KeyDown(int indice, int KeyCode);
-    void Cajas_Change(int indice, std::string texto) { Cajas[indice].texto = std::move(texto); }
+    void Cajas_Change(int indice, std::string texto);
     void Cajas_Click(int indice);
     void Cajas_BotonDerecho(int indice);
     void Combos_Click(int indice);
@@ -72,6 +73,9 @@ class Informados {
     void FormateaCelda(int indice, Modo modo);
     void MueveCelda(int indice, int KeyCode);
     void MuestraIndices(std::int32_t f);
+    // Writes every visible line whose text the user changed since it was
+    // shown or last written.
+    void GrabaCambiadas();
 
     // Program-wide: RutDeclarante (set by the start-up) and the summary refresh.
     std::string RutDeclarante;
@@ -99,11 +103,29 @@ class Informados {
     std::vector<std::uint8_t> MarcasLinea;
     bool TeclaLista = false;
     bool GrabarAlSalir = false;
+    // Visible lines (1 to 3) the user typed into since they were shown or
+    // written: these are written when left, whatever GrabarAlSalir says.
+    std::array<bool, 4> FilaCambiada{};
     std::int16_t CeldaActual = 0;
     std::string MarcaVacia;
 
     // The path of the grid work file for the current RutDeclarante.
     std::filesystem::path ruta_dmp() const;
+
+    // Set by the start-up when the grid work file could not be rebuilt from
+    // the saved declaration: the reason, which keeps "&Grabar" from saving
+    // the grid over the declaration. Cleared when the grid is emptied.
+    std::string FallaReconstruccion;
+    // Writes again the lines whose writing failed; true when none is left.
+    bool EscribePendientes();
+    // Forgets the lines still to be written (the grid was emptied).
+    void DescartaPendientes() {
+        pendientes_.clear();
+        aviso_dado_ = false;
+    }
+    // Why the grid may not be saved now (a failed rebuild, a line not yet
+    // written); empty when it may.
+    std::string MotivoNoGrabable();
 
   private:
     void AbreDMP();
@@ -112,6 +134,11 @@ class Informados {
 
     Entorno& e_;
     ArchivoRegistros archivo_;
+    // Lines typed but not yet in the work file (a write failed), by record
+    // number; shown and written again from here.
+    std::map<std::int32_t, std::string> pendientes_;
+    std::string error_pendiente_;  // the last failure, told once
+    bool aviso_dado_ = false;
 };
 
 }  // namespace pelmo
