@@ -109,170 +109,171 @@ TEST(Files, FolderLockWithoutPumpBlocksUntilReleased) {
     otro.join();
     EXPECT_TRUE(tomado);
     EXPECT_EQ(esperas, 1);
-    // A file in a shared folder opens only when it is a regular file reached
-    // without a link at its last component; a FIFO there neither blocks the open
-    // nor a later read (the descriptor is back in blocking mode for plain files).
-    TEST(Files, SharedOpenTakesOnlyRegularFiles) {
-        TempFolder t;
-        const fs::path plain = t.write("plain.txt", "abc");
-        const fs::path fifo = t / "fifo.txt";
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const fs::path link = t / "link.txt";
-        fs::create_symlink(plain, link);
-        fs::create_directory(t / "dir.txt");
-        struct Case {
-            fs::path path;
-            platform::SharedOpen how;
-            std::errc error;  // {} when the open succeeds
-        };
-        const Case cases[] = {
-            {plain, platform::SharedOpen::read, {}},
-            {plain, platform::SharedOpen::append, {}},
-            {fifo, platform::SharedOpen::read, std::errc::no_such_device_or_address},
-            {fifo, platform::SharedOpen::append, std::errc::no_such_device_or_address},
-            {link, platform::SharedOpen::read, std::errc::too_many_symbolic_link_levels},
-            {link, platform::SharedOpen::append, std::errc::too_many_symbolic_link_levels},
-            {t / "dir.txt", platform::SharedOpen::read, std::errc::is_a_directory},
-            {t / "missing.txt", platform::SharedOpen::append, std::errc::no_such_file_or_directory},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.path.string());
-            std::error_code ec;
-            const int fd = platform::open_shared(c.path, c.how, ec);
-            if (c.error == std::errc{}) {
-                ASSERT_GE(fd, 0) << ec.message();
-                EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
-                EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
-                ::close(fd);
-            } else {
-                EXPECT_EQ(fd, -1);
-                EXPECT_EQ(ec, std::make_error_code(c.error));
-            }
-        }
-    }
+}
 
-    // The instance lock is held by one process at a time and freed when its
-    // holder ends; a link planted at the lock file's name is refused.
-    TEST(Files, InstanceLockHasOneHolderAcrossProcesses) {
-        TempFolder t;
-        const fs::path lock = t / ".lock";
-        int listo[2], fin[2];
-        ASSERT_EQ(::pipe(listo), 0);
-        ASSERT_EQ(::pipe(fin), 0);
-        const pid_t hijo = ::fork();
-        ASSERT_GE(hijo, 0);
-        if (hijo == 0) {
-            ::close(fin[1]);
-            platform::InstanceLock l;
-            std::error_code ec;
-            const char r = l.try_acquire(lock, ec) == platform::InstanceLock::Result::acquired;
-            (void)!::write(listo[1], &r, 1);
-            char c;
-            (void)!::read(fin[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(fin[0]);
-        char r = 0;
-        ASSERT_EQ(::read(listo[0], &r, 1), 1);
-        ASSERT_EQ(r, 1);
+// A file in a shared folder opens only when it is a regular file reached
+// without a link at its last component; a FIFO there neither blocks the open
+// nor a later read (the descriptor is back in blocking mode for plain files).
+TEST(Files, SharedOpenTakesOnlyRegularFiles) {
+    TempFolder t;
+    const fs::path plain = t.write("plain.txt", "abc");
+    const fs::path fifo = t / "fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path link = t / "link.txt";
+    fs::create_symlink(plain, link);
+    fs::create_directory(t / "dir.txt");
+    struct Case {
+        fs::path path;
+        platform::SharedOpen how;
+        std::errc error;  // {} when the open succeeds
+    };
+    const Case cases[] = {
+        {plain, platform::SharedOpen::read, {}},
+        {plain, platform::SharedOpen::append, {}},
+        {fifo, platform::SharedOpen::read, std::errc::no_such_device_or_address},
+        {fifo, platform::SharedOpen::append, std::errc::no_such_device_or_address},
+        {link, platform::SharedOpen::read, std::errc::too_many_symbolic_link_levels},
+        {link, platform::SharedOpen::append, std::errc::too_many_symbolic_link_levels},
+        {t / "dir.txt", platform::SharedOpen::read, std::errc::is_a_directory},
+        {t / "missing.txt", platform::SharedOpen::append, std::errc::no_such_file_or_directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
         std::error_code ec;
-        platform::InstanceLock mio;
-        EXPECT_EQ(mio.try_acquire(lock, ec), platform::InstanceLock::Result::busy);
-        EXPECT_FALSE(ec);
-        EXPECT_FALSE(mio.held());
-        ::close(fin[1]);
-        int status = 0;
-        ::waitpid(hijo, &status, 0);
-        EXPECT_EQ(mio.try_acquire(lock, ec), platform::InstanceLock::Result::acquired);
-        EXPECT_TRUE(mio.held());
-        mio.release();
-
-        fs::remove(lock);
-        fs::create_symlink(t.write("otro", ""), lock);
-        EXPECT_EQ(mio.try_acquire(lock, ec), platform::InstanceLock::Result::failed);
-        EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+        const int fd = platform::open_shared(c.path, c.how, ec);
+        if (c.error == std::errc{}) {
+            ASSERT_GE(fd, 0) << ec.message();
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+            ::close(fd);
+        } else {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(ec, std::make_error_code(c.error));
+        }
     }
+}
 
-    namespace {
+// The instance lock is held by one process at a time and freed when its
+// holder ends; a link planted at the lock file's name is refused.
+TEST(Files, InstanceLockHasOneHolderAcrossProcesses) {
+    TempFolder t;
+    const fs::path lock = t / ".lock";
+    int listo[2], fin[2];
+    ASSERT_EQ(::pipe(listo), 0);
+    ASSERT_EQ(::pipe(fin), 0);
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+        ::close(fin[1]);
+        platform::InstanceLock l;
+        std::error_code ec;
+        const char r = l.try_acquire(lock, ec) == platform::InstanceLock::Result::acquired;
+        (void)!::write(listo[1], &r, 1);
+        char c;
+        (void)!::read(fin[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(fin[0]);
+    char r = 0;
+    ASSERT_EQ(::read(listo[0], &r, 1), 1);
+    ASSERT_EQ(r, 1);
+    std::error_code ec;
+    platform::InstanceLock mio;
+    EXPECT_EQ(mio.try_acquire(lock, ec), platform::InstanceLock::Result::busy);
+    EXPECT_FALSE(ec);
+    EXPECT_FALSE(mio.held());
+    ::close(fin[1]);
+    int status = 0;
+    ::waitpid(hijo, &status, 0);
+    EXPECT_EQ(mio.try_acquire(lock, ec), platform::InstanceLock::Result::acquired);
+    EXPECT_TRUE(mio.held());
+    mio.release();
 
-    // The id of a process that has ended.
-    pid_t ended_process() {
+    fs::remove(lock);
+    fs::create_symlink(t.write("otro", ""), lock);
+    EXPECT_EQ(mio.try_acquire(lock, ec), platform::InstanceLock::Result::failed);
+    EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+}
+
+namespace {
+
+// The id of a process that has ended.
+pid_t ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+}  // namespace
+
+// Temporaries of a process that is gone are removed by the next one made for
+// the same file, files and folders alike; those of live processes, links and
+// other names stay.
+TEST(Files, LeftoverTemporariesOfEndedProcessesAreRemoved) {
+    TempFolder t;
+    const std::string gone = std::to_string(ended_process());
+    const std::string me = std::to_string(::getpid());
+    const fs::path target = t / "out.txt";
+    t.write(".out.txt." + gone + "-abc123", "left");
+    t.write(".out.txt." + gone + "-dir456/inner.zip", "left");
+    t.write(".out.txt." + me + "-abc123", "mine");
+    t.write(".out.txt.1-abc123", "init's");
+    t.write(".out.txt." + gone + "-toolong1", "other name");
+    t.write(".other.txt." + gone + "-abc123", "another file's");
+    fs::create_symlink(t / "out.txt", t / (".out.txt." + gone + "-link12"));
+    EXPECT_EQ(platform::temp_owner(target, ".out.txt." + gone + "-abc123"), std::stol(gone));
+    EXPECT_EQ(platform::temp_owner(target, ".out.txt.12-ABC123"), 0);
+
+    std::error_code ec;
+    platform::TempFile tmp = platform::create_temp_beside(target, ec);
+    ASSERT_GE(tmp.fd, 0);
+    ::close(tmp.fd);
+    platform::discard_temp(tmp.path);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(t.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {
+        ".other.txt." + gone + "-abc123", ".out.txt." + gone + "-link12",
+        ".out.txt." + gone + "-toolong1", ".out.txt." + me + "-abc123", ".out.txt.1-abc123"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
+// SIGTERM and SIGINT remove the temporaries the process still holds, then
+// end it by the same signal.
+TEST(Files, SignalsRemoveTheRunningProcessesTemporaries) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        TempFolder t;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
-        if (child == 0) ::_exit(0);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::remove_temps_on_signals();
+            std::error_code ec;
+            platform::TempFile a = platform::create_temp_beside(t / "a.txt", ec);
+            const fs::path folder = platform::create_temp_folder_beside(t / "b.zip", ec);
+            platform::track_temp(folder / "b.zip");
+            ::close(::open((folder / "b.zip").c_str(), O_WRONLY | O_CREAT, 0600));
+            platform::TempFile c = platform::create_temp_beside(t / "c.txt", ec);
+            const bool ok = a.fd >= 0 && c.fd >= 0 && !folder.empty() &&
+                            platform::replace_file(c.path, t / "c.txt", ec);
+            (void)!::write(ready[1], ok ? "1" : "0", 1);
+            for (;;) ::pause();
+        }
+        char r = 0;
+        ASSERT_EQ(::read(ready[0], &r, 1), 1);
+        EXPECT_EQ(r, '1');
+        ::kill(child, sig);
         int status = 0;
         ::waitpid(child, &status, 0);
-        return child;
-    }
-
-    }  // namespace
-
-    // Temporaries of a process that is gone are removed by the next one made for
-    // the same file, files and folders alike; those of live processes, links and
-    // other names stay.
-    TEST(Files, LeftoverTemporariesOfEndedProcessesAreRemoved) {
-        TempFolder t;
-        const std::string gone = std::to_string(ended_process());
-        const std::string me = std::to_string(::getpid());
-        const fs::path target = t / "out.txt";
-        t.write(".out.txt." + gone + "-abc123", "left");
-        t.write(".out.txt." + gone + "-dir456/inner.zip", "left");
-        t.write(".out.txt." + me + "-abc123", "mine");
-        t.write(".out.txt.1-abc123", "init's");
-        t.write(".out.txt." + gone + "-toolong1", "other name");
-        t.write(".other.txt." + gone + "-abc123", "another file's");
-        fs::create_symlink(t / "out.txt", t / (".out.txt." + gone + "-link12"));
-        EXPECT_EQ(platform::temp_owner(target, ".out.txt." + gone + "-abc123"), std::stol(gone));
-        EXPECT_EQ(platform::temp_owner(target, ".out.txt.12-ABC123"), 0);
-
-        std::error_code ec;
-        platform::TempFile tmp = platform::create_temp_beside(target, ec);
-        ASSERT_GE(tmp.fd, 0);
-        ::close(tmp.fd);
-        platform::discard_temp(tmp.path);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(t.path())) names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        std::vector<std::string> expected = {
-            ".other.txt." + gone + "-abc123", ".out.txt." + gone + "-link12",
-            ".out.txt." + gone + "-toolong1", ".out.txt." + me + "-abc123", ".out.txt.1-abc123"};
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(names, expected);
+        EXPECT_EQ(names, std::vector<std::string>{"c.txt"});
+        ::close(ready[0]);
+        ::close(ready[1]);
     }
-
-    // SIGTERM and SIGINT remove the temporaries the process still holds, then
-    // end it by the same signal.
-    TEST(Files, SignalsRemoveTheRunningProcessesTemporaries) {
-        for (int sig : {SIGTERM, SIGINT}) {
-            TempFolder t;
-            int ready[2];
-            ASSERT_EQ(::pipe(ready), 0);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                platform::remove_temps_on_signals();
-                std::error_code ec;
-                platform::TempFile a = platform::create_temp_beside(t / "a.txt", ec);
-                const fs::path folder = platform::create_temp_folder_beside(t / "b.zip", ec);
-                platform::track_temp(folder / "b.zip");
-                ::close(::open((folder / "b.zip").c_str(), O_WRONLY | O_CREAT, 0600));
-                platform::TempFile c = platform::create_temp_beside(t / "c.txt", ec);
-                const bool ok = a.fd >= 0 && c.fd >= 0 && !folder.empty() &&
-                                platform::replace_file(c.path, t / "c.txt", ec);
-                (void)!::write(ready[1], ok ? "1" : "0", 1);
-                for (;;) ::pause();
-            }
-            char r = 0;
-            ASSERT_EQ(::read(ready[0], &r, 1), 1);
-            EXPECT_EQ(r, '1');
-            ::kill(child, sig);
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
-            std::vector<std::string> names;
-            for (const auto& e : fs::directory_iterator(t.path()))
-                names.push_back(e.path().filename());
-            EXPECT_EQ(names, std::vector<std::string>{"c.txt"});
-            ::close(ready[0]);
-            ::close(ready[1]);
-        }
-    }
+}
