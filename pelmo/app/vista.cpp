@@ -335,7 +335,8 @@ void Vista::ubicar(QWidget* w, QRect exterior) {
         // Placed before it is mapped, so the window manager takes the
         // position as the program's own rather than choosing one.
         w->move(exterior.topLeft());
-        if (w == botones_)
+        // The satellites keep their size: the user cannot resize them.
+        if (w != marco_)
             w->setFixedSize(exterior.size());
         else
             w->resize(exterior.size());
@@ -358,7 +359,7 @@ void Vista::ubicar(QWidget* w, QRect exterior) {
     const QSize borde = w->frameGeometry().size() - w->size();
     const QSize s(std::max(1, exterior.width() - borde.width()),
                   std::max(1, exterior.height() - borde.height()));
-    if (w == botones_)
+    if (w != marco_)
         w->setFixedSize(s);
     else
         w->resize(s);
@@ -468,7 +469,8 @@ bool Vista::eventFilter(QObject* watched, QEvent* event) {
             const Foco antes = editor_->foco;
             editor_->KeyDown(f, vk);
             bool consumir = editor_->foco != antes;
-            int ascii = caracter(k);
+            // Ctrl and Alt combinations (paste, copy, mnemonics) type nothing.
+            int ascii = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier) ? 0 : caracter(k);
             if (ascii != 0) {
                 int dado = ascii;
                 editor_->KeyPress(f, dado);

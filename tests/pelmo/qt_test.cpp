@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
@@ -214,6 +215,45 @@ TEST(PelmoQt, KeysTypedInTheFieldsFollowTheirRules) {
     QTest::qWait(300);
     QTest::keyClick(dv, Qt::Key_Return);
     EXPECT_EQ(e.foco, (Foco{Campo::Cajas, 3}));
+}
+
+// Pasted text passes the rules of typed keys; Delete edits (it is not a
+// typed character); a formatted value is never cut by the typing limit.
+TEST(PelmoQt, PasteDeleteAndLongValuesFollowTheFieldsRules) {
+    Demo d;
+    testsupport::ScriptedPort port;
+    auto p = Arrancar(d.install, port, false);
+    ASSERT_TRUE(p);
+    Vista& v = *p->vista;
+    Editor& e = *p->editor;
+    struct Caso {
+        Foco campo;
+        const char* pegado;
+        const char* queda;
+    };
+    const Caso casos[] = {
+        {{Campo::txtNombreDeclarante}, "ab&c'd", "ABCD"},
+        {{Campo::txtFax}, "12-34x5", "12345"},
+        {{Campo::Cajas, 4}, "1.500&000", "1500000"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.pegado);
+        e.enfocar(c.campo);
+        QLineEdit* w = caja(v, c.campo);
+        w->clear();
+        e.Change(c.campo, "");
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pegado));
+        QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(w->text(), QString::fromUtf8(c.queda));
+        EXPECT_EQ(e.caja(c.campo)->texto, c.queda);
+        w->setCursorPosition(0);
+        QTest::keyClick(w, Qt::Key_Delete);
+        EXPECT_EQ(e.caja(c.campo)->texto, std::string(c.queda).substr(1));
+    }
+    // A grouped amount longer than the edit limit is shown whole.
+    e.totales.Cajas[2].texto = "1.234.567.890";
+    v.refrescar();
+    EXPECT_EQ(caja(v, {Campo::Totales, 2})->text(), QStringLiteral("1.234.567.890"));
 }
 
 TEST(PelmoQt, MaximisingTilesAndOtherSizesSnapBack) {
