@@ -88,7 +88,9 @@ inline void fondo(QWidget* w, Color c) {
     QPalette p = w->palette();
     const QColor b = qcolor(c);
     p.setColor(QPalette::Base, b);
-    p.setColor(QPalette::Text, b.lightness() > 128 ? Qt::black : Qt::white);
+    // Perceived brightness: yellow and green are light, dark blue is not.
+    const int brillo = (299 * b.red() + 587 * b.green() + 114 * b.blue()) / 1000;
+    p.setColor(QPalette::Text, brillo > 128 ? Qt::black : Qt::white);
     w->setPalette(p);
 }
 

@@ -217,6 +217,33 @@ TEST(PelmoQt, KeysTypedInTheFieldsFollowTheirRules) {
     EXPECT_EQ(e.foco, (Foco{Campo::Cajas, 3}));
 }
 
+// Under a dark theme (light text on dark fields) the marks and the white
+// fields still read: each field's text colour goes with its background.
+TEST(PelmoQt, FieldsReadUnderADarkTheme) {
+    const QPalette antes = QApplication::palette();
+    QPalette oscura = antes;
+    oscura.setColor(QPalette::Base, QColor(30, 30, 30));
+    oscura.setColor(QPalette::Text, QColor(230, 230, 230));
+    QApplication::setPalette(oscura);
+    Demo d;
+    testsupport::ScriptedPort port;
+    auto p = Arrancar(d.install, port, false);
+    ASSERT_TRUE(p);
+    Vista& v = *p->vista;
+    Editor& e = *p->editor;
+    e.totales.Cajas[2].fondo = color::amarillo;
+    e.encabezado.txtNombreDeclarante.fondo = color::verde;
+    v.refrescar();
+    for (Foco f :
+         {Foco{Campo::Totales, 2}, Foco{Campo::txtNombreDeclarante}, Foco{Campo::txtDireccion}}) {
+        const QPalette pal = caja(v, f)->palette();
+        EXPECT_EQ(pal.color(QPalette::Text), QColor(Qt::black));
+        EXPECT_NE(pal.color(QPalette::Base), QColor(30, 30, 30));
+    }
+    p.reset();
+    QApplication::setPalette(antes);
+}
+
 // Pasted text passes the rules of typed keys; Delete edits (it is not a
 // typed character); a formatted value is never cut by the typing limit.
 TEST(PelmoQt, PasteDeleteAndLongValuesFollowTheFieldsRules) {
