@@ -30,23 +30,19 @@ install=$(bash tools/layout_demo.sh "$build" build/screenshots-drive)
 rm -f "$out"/*.png
 setup_drive="$PWD/build/screenshots-setup"
 rm -rf "$setup_drive" && mkdir -p "$setup_drive"
-# A small window manager draws the windows' title bars.
-twmrc=$(mktemp)
-printf '%s\n' 'UsePPosition "on"' RandomPlacement NoGrabServer DecorateTransients 'TitleFont "fixed"' \
-  'ResizeFont "fixed"' 'MenuFont "fixed"' 'IconFont "fixed"' 'IconManagerFont "fixed"' > "$twmrc"
+# The windows are framed and placed by openbox, as on most desktops.
 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
-  LC_ALL=C twm -f "$4" >/dev/null 2>&1 &
+  "$4" --sm-disable >/dev/null 2>&1 &
   sleep 1
   "$0" --install "$1" --declaracion "$2" --salida "$3"
   "$5/bin/setup-capturas" --setup "$5/setup-folder" --unidad "$6" --salida "$3"
   "$5/bin/pelmo-capturas" --install "$1" --salida "$3"' \
-  "$build/bin/orvex-capturas" "$install" "$PWD/demo/samples/F1879_con_errores.txt" "$out" "$twmrc" \
+  "$build/bin/orvex-capturas" "$install" "$PWD/demo/samples/F1879_con_errores.txt" "$out" openbox \
   "$PWD/$build" "$setup_drive"
 # Orvex again on a laptop's 1366x768 screen (pictures named portatil-*):
 # the frame and the generator window fit, nothing is cut.
 xvfb-run -a -s "-screen 0 1366x768x24" bash -c '
-  LC_ALL=C twm -f "$3" >/dev/null 2>&1 &
+  "$3" --sm-disable >/dev/null 2>&1 &
   sleep 1
   "$0" --install "$1" --declaracion "$2" --salida "$4" --prefijo portatil-' \
-  "$build/bin/orvex-capturas" "$install" "$PWD/demo/samples/F1879_con_errores.txt" "$twmrc" "$out"
-rm -f "$twmrc"
+  "$build/bin/orvex-capturas" "$install" "$PWD/demo/samples/F1879_con_errores.txt" openbox "$out"

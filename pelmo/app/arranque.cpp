@@ -1,6 +1,7 @@
 #include "arranque.hpp"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "components/component.hpp"
 #include "platform/qt_port.hpp"
@@ -31,6 +32,11 @@ std::unique_ptr<Programa> Arrancar(const std::filesystem::path& install,
         return nullptr;
     }
     p->vista->refrescar();
+    // A window manager may still be framing the windows: their places are
+    // checked again once it has had time to.
+    vista->asegurar_lugares();
+    for (int ms : {300, 1200})
+        QTimer::singleShot(ms, vista->marco(), [vista] { vista->asegurar_lugares(); });
     return p;
 }
 

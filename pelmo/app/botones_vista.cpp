@@ -27,8 +27,9 @@ QIcon icono(int i) {
 }  // namespace
 
 void Vista::construir_botones() {
-    botones_ = new QWidget(marco_, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    botones_ = new SateliteVentana(*this, marco_);
     botones_->setObjectName(QStringLiteral("frmBotones"));
+    botones_->setWindowRole(QStringLiteral("frmBotones"));
     botones_->setWindowTitle(QStringLiteral(" "));
     botones_->setAttribute(Qt::WA_ShowWithoutActivating);
     botones_->setFixedWidth(px(medida::ancho_botones));
@@ -58,28 +59,28 @@ void Vista::construir_botones() {
         focos_[t] = {Campo::boton, int(i)};
         connect(t, &QToolButton::clicked, this, [this, i] {
             if (!editor_) return;
-            switch (i) {
-                case 0:
-                    editor_->cmdValidar_Click();
-                    break;
-                case 1:
-                    editor_->cmdCalcular_Click();
-                    break;
-                case 2:
-                    editor_->cmdLimpiar_Click();
-                    break;
-                case 3:
-                    editor_->cmdGrabar_Click();
-                    break;
-                case 4:
-                    editor_->Salir_Click();
-                    break;
-                default:
-                    editor_->cmdLeyenda_Click();
-                    break;
-            }
-            refrescar();
-            terminar_si_corresponde();
+            accion({Campo::boton, int(i)}, [this, i] {
+                switch (i) {
+                    case 0:
+                        editor_->cmdValidar_Click();
+                        break;
+                    case 1:
+                        editor_->cmdCalcular_Click();
+                        break;
+                    case 2:
+                        editor_->cmdLimpiar_Click();
+                        break;
+                    case 3:
+                        editor_->cmdGrabar_Click();
+                        break;
+                    case 4:
+                        editor_->Salir_Click();
+                        break;
+                    default:
+                        editor_->cmdLeyenda_Click();
+                        break;
+                }
+            });
         });
     }
 }

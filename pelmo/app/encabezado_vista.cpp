@@ -191,6 +191,8 @@ void Vista::refrescar_encabezado() {
         QPalette p = cmbComuna_->palette();
         p.setColor(QPalette::Base, qcolor(h.cmbComuna_fondo));
         p.setColor(QPalette::Button, qcolor(h.cmbComuna_fondo));
+        p.setColor(QPalette::Text, Qt::black);
+        p.setColor(QPalette::ButtonText, Qt::black);
         cmbComuna_->setPalette(p);
     }
 }

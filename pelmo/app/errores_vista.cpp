@@ -2,6 +2,7 @@
 #include "vista.hpp"
 
 #include <QListWidget>
+#include <QPushButton>
 
 #include "pelmo/editor.hpp"
 #include "platform/text.hpp"
@@ -12,8 +13,9 @@ namespace pelmo {
 using namespace ui;
 
 void Vista::construir_errores() {
-    errores_ = new QWidget(marco_, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    errores_ = new SateliteVentana(*this, marco_);
     errores_->setObjectName(QStringLiteral("frmErrores"));
+    errores_->setWindowRole(QStringLiteral("frmErrores"));
     errores_->setWindowTitle(QStringLiteral(" "));
     errores_->setAttribute(Qt::WA_ShowWithoutActivating);
     titulo_errores_ =
@@ -31,10 +33,29 @@ void Vista::construir_errores() {
     List1_->setFont(fuente(8.25, false, "DejaVu Sans Mono"));
     focos_[List1_] = {Campo::lista_errores};
     List1_->installEventFilter(this);
-    connect(List1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    // A click on a finding, or Enter on the row chosen with the arrows.
+    auto elegir = [this](QListWidgetItem* item) {
         if (!editor_ || !item) return;
-        editor_->List1_Click(List1_->row(item));
-        refrescar();
+        const int fila = List1_->row(item);
+        // A row without a code (no findings, not validated) leads nowhere:
+        // the error window keeps the focus, so its text can be copied.
+        const auto& codigos = editor_->errores.CodigosError;
+        if (fila < 0 || std::size_t(fila) >= codigos.size() ||
+            platform::trim(codigos[std::size_t(fila)]).empty())
+            return;
+        accion({Campo::lista_errores}, [this, fila] { editor_->List1_Click(fila); });
+    };
+    connect(List1_, &QListWidget::itemClicked, this, elegir);
+    connect(List1_, &QListWidget::itemActivated, this, elegir);
+    // Shown while the validator runs: a validator that never ends can be
+    // stopped, and the declaration then counts as not validated.
+    detener_ = new QPushButton(qt("Detener validación"), errores_);
+    detener_->setObjectName(QStringLiteral("cmdDetener"));
+    detener_->setGeometry(px(Rect{8280, 15, 2400, 285}));
+    detener_->setFont(fuente(8.25, true));
+    detener_->hide();
+    connect(detener_, &QPushButton::clicked, this, [this] {
+        if (editor_) editor_->DetenerValidador();
     });
     construir_leyenda();
 }

@@ -67,6 +67,8 @@ void Vista::construir_informados(QWidget* w) {
     QPalette p = Combos_->palette();
     p.setColor(QPalette::Base, qcolor(color::amarillo_claro));
     p.setColor(QPalette::Button, qcolor(color::amarillo_claro));
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::ButtonText, Qt::black);
     Combos_->setPalette(p);
     Combos_->hide();
     Combos_->installEventFilter(this);

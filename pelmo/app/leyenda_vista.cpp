@@ -47,15 +47,16 @@ void Vista::construir_leyenda() {
     regresar->setGeometry(px(Rect{2880, 3105, 1575, 690}));
     regresar->setDefault(true);
     regresar->setAutoDefault(true);
-    connect(regresar, &QPushButton::clicked, this, [this] {
-        if (editor_) editor_->Regresar_Click();
+    // "Regresar", the close box and Escape: back to the frame, to the field
+    // the user was in.
+    auto regresar_al_marco = [this] {
+        if (!editor_) return;
+        if (editor_->frmLeyenda_visible) editor_->Regresar_Click();
         refrescar();
-    });
-    // The close box and Escape return as "Regresar" does.
-    connect(leyenda_, &QDialog::rejected, this, [this] {
-        if (editor_ && editor_->frmLeyenda_visible) editor_->Regresar_Click();
-        refrescar();
-    });
+        volver_al_marco();
+    };
+    connect(regresar, &QPushButton::clicked, this, regresar_al_marco);
+    connect(leyenda_, &QDialog::rejected, this, regresar_al_marco);
 }
 
 void Vista::refrescar_leyenda() {

@@ -31,6 +31,20 @@ void MarcoVentana::moveEvent(QMoveEvent* e) {
     vista_.aplicar_regla();
 }
 
+SateliteVentana::SateliteVentana(Vista& vista, QWidget* duena)
+    : QWidget(duena, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), vista_(vista) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void SateliteVentana::closeEvent(QCloseEvent* e) {
+    e->ignore();  // closed only with the program
+}
+
+void SateliteVentana::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    vista_.satelite_movido(this);
+}
+
 void MarcoVentana::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange) vista_.aplicar_regla();
@@ -54,7 +68,7 @@ void Vista::aplicar_regla() {
     s.errores = {estado(errores_), twips(errores_->frameGeometry())};
     const Satelites antes = s;
     editor_->marco.Form_Resize(s);
-    auto aplicar = [](QWidget* w, const VentanaTop& a, const VentanaTop& d) {
+    auto aplicar = [this](QWidget* w, const VentanaTop& a, const VentanaTop& d) {
         if (d.estado != a.estado) {
             if (d.estado == Estado::minimizada)
                 w->showMinimized();
@@ -70,6 +84,7 @@ void Vista::aplicar_regla() {
                 w->setFixedSize(tam);
             else
                 w->resize(tam);
+            lugar_[w] = QPoint(px(d.r.left), px(d.r.top));
         }
     };
     aplicar(marco_, antes.marco, s.marco);

@@ -2,13 +2,19 @@
 // binds the fields' events to the logic and serves the screen the logic drives.
 #include "vista.hpp"
 
+#include <QClipboard>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 
 #include "pelmo/editor.hpp"
 #include "platform/qt_port.hpp"
@@ -44,7 +50,6 @@ int codigo_tecla(const QKeyEvent* e) {
         case Qt::Key_Enter:
             return tecla::enter;
         case Qt::Key_Tab:
-        case Qt::Key_Backtab:
             return tecla::tab;
         case Qt::Key_Escape:
             return tecla::esc;
@@ -62,25 +67,56 @@ int caracter(const QKeyEvent* e) {
         case Qt::Key_Enter:
             return tecla::enter;
         case Qt::Key_Tab:
-        case Qt::Key_Backtab:
             return tecla::tab;
         case Qt::Key_Backspace:
             return tecla::retroceso;
+        case Qt::Key_Delete:  // an editing key, not a character
+            return 0;
         default:
             break;
     }
-    if (e->text().isEmpty() || e->text().at(0).isNull() || e->text().at(0).unicode() < 32) return 0;
+    if (e->text().isEmpty() || e->text().at(0).isNull() || e->text().at(0).unicode() < 32 ||
+        e->text().at(0).unicode() == 127)
+        return 0;
     const std::string b = platform::utf8_to_cp1252(platform::utf8_of(e->text().left(1)));
     return b.empty() ? 0 : static_cast<unsigned char>(b[0]);
 }
 
 }  // namespace
 
+// ---- Input while the editor is busy ----
+
+bool FiltroEntrada::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && vista_.descarta_entrada(w))
+                return true;
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool Vista::descarta_entrada(const QWidget* w) const {
+    if (!editor_ || (editor_->marco.FormaLista && !editor_->ocupado)) return false;
+    const QWidget* ventana = w->window();
+    return ventana == marco_ || ventana == botones_ || ventana == leyenda_;
+}
+
 // ---- Construction ----
 
 Vista::Vista() {
     marco_ = new MarcoVentana(*this);
     marco_->setObjectName(QStringLiteral("MDIFormDJ"));
+    marco_->setWindowRole(QStringLiteral("MDIFormDJ"));
     marco_->setWindowTitle(QStringLiteral("F1827"));
     area_ = new QMdiArea(marco_);
     area_->setObjectName(QStringLiteral("MDIClient"));
@@ -110,6 +146,8 @@ Vista::Vista() {
     construir_botones();
     construir_errores();
 
+    qApp->installEventFilter(&filtro_);
+
     TKEy_.setObjectName(QStringLiteral("TKEy"));
     connect(&TKEy_, &QTimer::timeout, this, [this] {
         if (editor_) editor_->informados.TKEy_Timer();
@@ -117,6 +155,7 @@ Vista::Vista() {
 }
 
 Vista::~Vista() {
+    qApp->removeEventFilter(&filtro_);
     delete botones_;
     delete errores_;
     delete marco_;
@@ -133,8 +172,14 @@ QLineEdit* Vista::campo(QWidget* parent, const char* nombre, Foco foco, Rect r) 
         focos_[e] = foco;
         connect(e, &QLineEdit::textEdited, this, [this, e, foco](const QString& t) {
             if (!editor_) return;
-            editor_->Change(foco, platform::utf8_to_cp1252(platform::utf8_of(t)));
-            (void)e;
+            const Caja* c = editor_->caja(foco);
+            const QString antes = c ? platform::qt_text_cp1252(c->texto) : QString();
+            // A typed character has passed the key rules already; anything
+            // else (pasted, dropped) passes them here.
+            const bool tecleado = tecla_aceptada_ >= 0 && t.size() == antes.size() + 1;
+            tecla_aceptada_ = -1;
+            if (!tecleado) filtra_pegado(e, foco, antes);
+            editor_->Change(foco, platform::utf8_to_cp1252(platform::utf8_of(e->text())));
             refrescar();
         });
     } else {
@@ -142,6 +187,70 @@ QLineEdit* Vista::campo(QWidget* parent, const char* nombre, Foco foco, Rect r) 
         e->setFocusPolicy(Qt::NoFocus);
     }
     return e;
+}
+
+void Vista::filtra_pegado(QLineEdit* e, Foco foco, const QString& antes) {
+    const QString ahora = e->text();
+    // The inserted part: what lies between the common start and end.
+    qsizetype ini = 0;
+    while (ini < antes.size() && ini < ahora.size() && antes[ini] == ahora[ini]) ++ini;
+    qsizetype fin = 0;
+    while (fin < antes.size() - ini && fin < ahora.size() - ini &&
+           antes[antes.size() - 1 - fin] == ahora[ahora.size() - 1 - fin])
+        ++fin;
+    const QString insertado = ahora.mid(ini, ahora.size() - ini - fin);
+    QString aceptado;
+    for (QChar ch : insertado) {
+        if (ch.unicode() < 32 || ch.unicode() == 127) continue;
+        const std::string b = platform::utf8_to_cp1252(platform::utf8_of(QString(ch)));
+        if (b.size() != 1) continue;
+        int ascii = static_cast<unsigned char>(b[0]);
+        if (ascii == tecla::enter || ascii == tecla::tab) continue;
+        editor_->KeyPress(foco, ascii);
+        if (ascii != 0) aceptado += platform::qt_text_cp1252(std::string(1, char(ascii)));
+    }
+    if (aceptado == insertado) return;
+    const QString nuevo = ahora.left(ini) + aceptado + ahora.right(fin);
+    e->setText(nuevo);
+    e->setCursorPosition(int(ini + aceptado.size()));
+}
+
+void Vista::accion(Foco origen, const std::function<void()>& hacer) {
+    if (!editor_) return;
+    // Leaving the field for another window of the editor is leaving it.
+    const Foco campo = editor_->foco;
+    const bool en_campo = editor_->caja(campo) != nullptr;
+    if (en_campo) {
+        moviendo_foco_ = true;
+        editor_->enfocar(origen);
+        moviendo_foco_ = false;
+    }
+    hacer();
+    refrescar();
+    terminar_si_corresponde();
+    if (editor_->terminado) return;
+    // The field the user was in, unless the action moved the focus itself.
+    if (en_campo && editor_->foco == origen) {
+        moviendo_foco_ = true;
+        editor_->enfocar(campo);
+        moviendo_foco_ = false;
+    }
+    if (!editor_->frmLeyenda_visible) volver_al_marco();
+}
+
+void Vista::volver_al_marco() {
+    marco_->raise();
+    marco_->activateWindow();
+    // The window manager may hand the activation to the window just clicked
+    // after this request: asked once more.
+    QTimer::singleShot(200, marco_, [this] {
+        if (!marco_->isActiveWindow()) marco_->activateWindow();
+    });
+    if (QWidget* w = widget(editor_->foco)) {
+        moviendo_foco_ = true;
+        w->setFocus(Qt::OtherFocusReason);
+        moviendo_foco_ = false;
+    }
 }
 
 void Vista::enlazar(Editor& editor) {
@@ -191,11 +300,15 @@ void Vista::DesplazaVentana(int t) {
 }
 
 void Vista::enfocar(Foco f) {
+    // The focus goes to the field before the refresh can hide the widget
+    // that has it (the legal-basis list), so it never passes elsewhere.
+    const bool antes = moviendo_foco_;
+    moviendo_foco_ = true;
+    QWidget* w = widget(f);
+    if (w && w->isEnabled()) w->setFocus(Qt::OtherFocusReason);
     refrescar();
-    if (QWidget* w = widget(f)) {
-        w->setFocus(Qt::OtherFocusReason);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
-    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    moviendo_foco_ = antes;
 }
 
 void Vista::colocar(Ventana v, Rect r) {
@@ -209,22 +322,67 @@ void Vista::colocar(Ventana v, Rect r) {
         w = errores_;
     }
     if (w) {
-        // Sizes are the outer sizes, title bar and borders included, which
-        // are known once the window is shown.
-        w->show();
-        const QSize borde = w->frameGeometry().size() - w->size();
-        w->move(px(r.left), px(r.top));
-        const QSize s(std::max(1, px(r.width) - borde.width()),
-                      std::max(1, px(r.height) - borde.height()));
-        if (w == botones_)
-            w->setFixedSize(s);
-        else
-            w->resize(s);
+        ubicar(w, px(r));
         return;
     }
     QMdiSubWindow* sub = hijas_.at(v);
     sub->setGeometry(px(r));
     sub->show();
+}
+
+void Vista::ubicar(QWidget* w, QRect exterior) {
+    if (!w->isVisible()) {
+        // Placed before it is mapped, so the window manager takes the
+        // position as the program's own rather than choosing one.
+        w->move(exterior.topLeft());
+        // The satellites keep their size: the user cannot resize them.
+        if (w != marco_)
+            w->setFixedSize(exterior.size());
+        else
+            w->resize(exterior.size());
+        w->show();
+        // Title bar and borders are known once the manager has framed and
+        // shown the window.
+        QElapsedTimer espera;
+        espera.start();
+        auto listo = [w] {
+            return w->windowHandle() && w->windowHandle()->isExposed() &&
+                   w->frameGeometry() != w->geometry();
+        };
+        // Without a window manager (offscreen, a bare X server) no frame
+        // comes: the wait ends once the window is shown.
+        const int limite = QGuiApplication::platformName() == QLatin1String("xcb") ? 1500 : 0;
+        while (!listo() && espera.elapsed() < limite)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    const QSize borde = w->frameGeometry().size() - w->size();
+    const QSize s(std::max(1, exterior.width() - borde.width()),
+                  std::max(1, exterior.height() - borde.height()));
+    if (w != marco_)
+        w->setFixedSize(s);
+    else
+        w->resize(s);
+    w->move(exterior.topLeft());
+    lugar_[w] = exterior.topLeft();
+}
+
+void Vista::asegurar_lugares() {
+    // The sizes by the resize rule (a late size from the manager is undone),
+    // then the places.
+    aplicar_regla();
+    for (const auto& [w, p] : lugar_)
+        if (w->isVisible() && w->windowState() == Qt::WindowNoState &&
+            w->frameGeometry().topLeft() != p)
+            w->move(p);
+}
+
+void Vista::satelite_movido(QWidget* w) {
+    auto it = lugar_.find(w);
+    if (aplicando_ || it == lugar_.end() || !editor_ || !editor_->marco.FormaLista) return;
+    if (w->isVisible() && !(w->windowState() & Qt::WindowMinimized) &&
+        w->frameGeometry().topLeft() != it->second)
+        QTimer::singleShot(0, w, [w, p = it->second] { w->move(p); });
 }
 
 void Vista::ocupado(bool activo) {
@@ -250,7 +408,11 @@ void Vista::beep() {
 void Vista::eventos() {
     static QElapsedTimer ultimo;
     if (!ultimo.isValid() || ultimo.elapsed() > 30) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (editor_ && detener_ && detener_->isVisible() != editor_->validando)
+            detener_->setVisible(editor_->validando);
+        // User input runs too: what is meant for the busy windows is dropped
+        // by the input filter, and the error window stays usable.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         ultimo.restart();
     }
 }
@@ -277,7 +439,7 @@ bool Vista::eventFilter(QObject* watched, QEvent* event) {
             // A window coming to the front gives its focus back: no control
             // is entered or left by that.
             const Qt::FocusReason razon = static_cast<QFocusEvent*>(event)->reason();
-            if (editor_->foco != f && razon != Qt::ActiveWindowFocusReason &&
+            if (editor_->foco != f && !moviendo_foco_ && razon != Qt::ActiveWindowFocusReason &&
                 razon != Qt::PopupFocusReason)
                 editor_->enfocar(f);
             refrescar();
@@ -291,19 +453,31 @@ bool Vista::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(event);
+            tecla_aceptada_ = -1;
+            // The chosen finding's text can be copied.
+            if (f.campo == Campo::lista_errores && k->matches(QKeySequence::Copy) &&
+                List1_->currentItem()) {
+                QGuiApplication::clipboard()->setText(List1_->currentItem()->text());
+                return true;
+            }
             if (f.campo == Campo::boton || f.campo == Campo::lista_errores ||
                 f.campo == Campo::Combos)
                 break;
+            // Shift+Tab goes back along the fields, as Qt moves it.
+            if (k->key() == Qt::Key_Backtab) break;
             const int vk = codigo_tecla(k);
             const Foco antes = editor_->foco;
             editor_->KeyDown(f, vk);
             bool consumir = editor_->foco != antes;
-            int ascii = caracter(k);
+            // Ctrl and Alt combinations (paste, copy, mnemonics) type nothing.
+            int ascii = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier) ? 0 : caracter(k);
             if (ascii != 0) {
                 int dado = ascii;
                 editor_->KeyPress(f, dado);
                 if (dado == 0) {
                     consumir = true;
+                } else if (dado == ascii) {
+                    tecla_aceptada_ = dado;
                 } else if (dado != ascii) {
                     refrescar();
                     if (auto* e = qobject_cast<QLineEdit*>(watched)) {
@@ -348,6 +522,14 @@ bool Vista::eventFilter(QObject* watched, QEvent* event) {
 
 void Vista::refrescar() {
     if (!editor_) return;
+    // Hiding a widget that has the focus passes it on: that is no field
+    // entered by the user.
+    struct Guarda {
+        bool& b;
+        bool antes;
+        explicit Guarda(bool& x) : b(x), antes(x) { b = true; }
+        ~Guarda() { b = antes; }
+    } guarda(moviendo_foco_);
     Editor& e = *editor_;
     marco_->setWindowTitle(platform::qt_text_cp1252(e.marco.Caption));
     for (const auto& [obj, f] : focos_) {
@@ -358,7 +540,8 @@ void Vista::refrescar() {
         // Setting a text or a length limit moves the cursor to the end and
         // drops the selection, so only what changed is set.
         const QString t = platform::qt_text_cp1252(c->texto);
-        const int limite = c->max_largo > 0 ? c->max_largo : 32767;
+        // A value longer than the typing limit (a formatted one) is shown whole.
+        const int limite = c->max_largo > 0 ? std::max<int>(c->max_largo, int(t.size())) : 32767;
         if (le->text() != t) {
             le->setMaxLength(32767);
             le->setText(t);

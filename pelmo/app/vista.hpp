@@ -6,7 +6,9 @@
 
 #include <QMainWindow>
 #include <QObject>
+#include <QPoint>
 #include <QTimer>
+#include <functional>
 #include <map>
 
 #include "pelmo/comun.hpp"
@@ -18,6 +20,7 @@ class QLineEdit;
 class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -42,6 +45,34 @@ class MarcoVentana : public QMainWindow {
     Vista& vista_;
 };
 
+// The button bar and the error window: top-level windows that the user can
+// neither close nor move; they stay where the frame's layout puts them.
+class SateliteVentana : public QWidget {
+  public:
+    SateliteVentana(Vista& vista, QWidget* duena);
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+
+  private:
+    Vista& vista_;
+};
+
+// Drops the mouse and key input meant for the frame, the button bar and the
+// legend while the editor starts or a validation or save runs, so that it is
+// not run afterwards; the error window and message boxes keep theirs.
+class FiltroEntrada : public QObject {
+  public:
+    explicit FiltroEntrada(Vista& vista) : vista_(vista) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    Vista& vista_;
+};
+
 class Vista : public QObject, public Pantalla {
   public:
     Vista();
@@ -53,6 +84,13 @@ class Vista : public QObject, public Pantalla {
     void refrescar();
     // The resize rule over the three top-level windows.
     void aplicar_regla();
+    // The frame and the satellites back where the layout put them, should
+    // the window manager have placed them otherwise.
+    void asegurar_lugares();
+    // A satellite moved: back where the layout put it.
+    void satelite_movido(QWidget* w);
+    // Whether input to window `w` is dropped now.
+    bool descarta_entrada(const QWidget* w) const;
 
     // Pantalla.
     void DesplazaVentana(int tecla) override;
@@ -67,6 +105,7 @@ class Vista : public QObject, public Pantalla {
     MarcoVentana* marco() const { return marco_; }
     QWidget* botones() const { return botones_; }
     QWidget* errores() const { return errores_; }
+    QPushButton* detener() const { return detener_; }
     QDialog* leyenda() const { return leyenda_; }
     QMdiArea* area() const { return area_; }
     // The widget of a field (nullptr when none).
@@ -89,6 +128,15 @@ class Vista : public QObject, public Pantalla {
     void refrescar_leyenda();
     QLineEdit* campo(QWidget* parent, const char* nombre, Foco foco, Rect r);
     void terminar_si_corresponde();
+    // Runs the action of a button, the legend or the error list: the field
+    // being edited is left first (its line written), and afterwards the
+    // frame is active again with the focus on the field the logic holds.
+    void accion(Foco origen, const std::function<void()>& hacer);
+    void volver_al_marco();
+    // Puts a top-level window at (left, top) by its outer frame, with the
+    // outer size given (pixels).
+    void ubicar(QWidget* w, QRect exterior);
+    void filtra_pegado(QLineEdit* e, Foco foco, const QString& antes);
 
     Editor* editor_ = nullptr;
     MarcoVentana* marco_;
@@ -96,6 +144,11 @@ class Vista : public QObject, public Pantalla {
     std::map<Ventana, QMdiSubWindow*> hijas_;
     QWidget* botones_;
     QWidget* errores_;
+    QPushButton* detener_ = nullptr;
+    FiltroEntrada filtro_{*this};
+    std::map<QWidget*, QPoint> lugar_;  // where each satellite was put
+    bool moviendo_foco_ = false;        // the view itself moves the focus
+    int tecla_aceptada_ = -1;           // a typed character the logic let through
     QListWidget* List1_ = nullptr;
     QDialog* leyenda_ = nullptr;
     bool ocupado_ = false;

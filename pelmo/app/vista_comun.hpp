@@ -82,9 +82,15 @@ inline QGroupBox* marco_titulo(QWidget* parent, const char* nombre, const QStrin
     return g;
 }
 
+// A field's background with a text colour that reads on it, whatever the
+// desktop's theme gives fields (light text on a dark theme).
 inline void fondo(QWidget* w, Color c) {
     QPalette p = w->palette();
-    p.setColor(QPalette::Base, qcolor(c));
+    const QColor b = qcolor(c);
+    p.setColor(QPalette::Base, b);
+    // Perceived brightness: yellow and green are light, dark blue is not.
+    const int brillo = (299 * b.red() + 587 * b.green() + 114 * b.blue()) / 1000;
+    p.setColor(QPalette::Text, brillo > 128 ? Qt::black : Qt::white);
     w->setPalette(p);
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
@@ -214,6 +215,72 @@ TEST(PelmoQt, KeysTypedInTheFieldsFollowTheirRules) {
     QTest::qWait(300);
     QTest::keyClick(dv, Qt::Key_Return);
     EXPECT_EQ(e.foco, (Foco{Campo::Cajas, 3}));
+}
+
+// Under a dark theme (light text on dark fields) the marks and the white
+// fields still read: each field's text colour goes with its background.
+TEST(PelmoQt, FieldsReadUnderADarkTheme) {
+    const QPalette antes = QApplication::palette();
+    QPalette oscura = antes;
+    oscura.setColor(QPalette::Base, QColor(30, 30, 30));
+    oscura.setColor(QPalette::Text, QColor(230, 230, 230));
+    QApplication::setPalette(oscura);
+    Demo d;
+    testsupport::ScriptedPort port;
+    auto p = Arrancar(d.install, port, false);
+    ASSERT_TRUE(p);
+    Vista& v = *p->vista;
+    Editor& e = *p->editor;
+    e.totales.Cajas[2].fondo = color::amarillo;
+    e.encabezado.txtNombreDeclarante.fondo = color::verde;
+    v.refrescar();
+    for (Foco f :
+         {Foco{Campo::Totales, 2}, Foco{Campo::txtNombreDeclarante}, Foco{Campo::txtDireccion}}) {
+        const QPalette pal = caja(v, f)->palette();
+        EXPECT_EQ(pal.color(QPalette::Text), QColor(Qt::black));
+        EXPECT_NE(pal.color(QPalette::Base), QColor(30, 30, 30));
+    }
+    p.reset();
+    QApplication::setPalette(antes);
+}
+
+// Pasted text passes the rules of typed keys; Delete edits (it is not a
+// typed character); a formatted value is never cut by the typing limit.
+TEST(PelmoQt, PasteDeleteAndLongValuesFollowTheFieldsRules) {
+    Demo d;
+    testsupport::ScriptedPort port;
+    auto p = Arrancar(d.install, port, false);
+    ASSERT_TRUE(p);
+    Vista& v = *p->vista;
+    Editor& e = *p->editor;
+    struct Caso {
+        Foco campo;
+        const char* pegado;
+        const char* queda;
+    };
+    const Caso casos[] = {
+        {{Campo::txtNombreDeclarante}, "ab&c'd", "ABCD"},
+        {{Campo::txtFax}, "12-34x5", "12345"},
+        {{Campo::Cajas, 4}, "1.500&000", "1500000"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.pegado);
+        e.enfocar(c.campo);
+        QLineEdit* w = caja(v, c.campo);
+        w->clear();
+        e.Change(c.campo, "");
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pegado));
+        QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(w->text(), QString::fromUtf8(c.queda));
+        EXPECT_EQ(e.caja(c.campo)->texto, c.queda);
+        w->setCursorPosition(0);
+        QTest::keyClick(w, Qt::Key_Delete);
+        EXPECT_EQ(e.caja(c.campo)->texto, std::string(c.queda).substr(1));
+    }
+    // A grouped amount longer than the edit limit is shown whole.
+    e.totales.Cajas[2].texto = "1.234.567.890";
+    v.refrescar();
+    EXPECT_EQ(caja(v, {Campo::Totales, 2})->text(), QStringLiteral("1.234.567.890"));
 }
 
 TEST(PelmoQt, MaximisingTilesAndOtherSizesSnapBack) {

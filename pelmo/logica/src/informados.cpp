@@ -71,6 +71,7 @@ void Informados::PreparaMarcaVacia() {
 void Informados::CargaGrilla() {
     PRIMERA_ROWS = 1;
     GrabarAlSalir = false;
+    FilaCambiada.fill(false);  // the lines shown next come from the file
     FILE_DMP = ruta_dmp();
     GRD_ROWS = 3;
     AbreDMP();
