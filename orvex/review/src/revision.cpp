@@ -154,6 +154,17 @@ ResultadoRevision Revision::correr(const Pedido& pedido) {
     }
     estado_.archivo = pedido.archivo;
 
+    // The line bound is set before the first line is read, so that no line,
+    // the first included, is ever held whole.
+    std::size_t ancho = 0;
+    for (const FormatoRegistro& f : estado_.tabla) {
+        ancho = std::max<std::size_t>(ancho, static_cast<std::size_t>(std::max<int>(f.largo, 0)));
+        for (const CampoRegistro& c : f.campos)
+            ancho =
+                std::max<std::size_t>(ancho, static_cast<std::size_t>(std::max<int>(c.hasta, 0)));
+    }
+    lector_.limitar_lineas(std::max(ancho + 1, kLineaMinima));
+
     // The file is opened once; the build copies from this same descriptor.
     // Anything but a regular file (a FIFO, a device, a folder) is refused
     // before it is read: it could block, never end, or read differently twice.
@@ -171,14 +182,6 @@ ResultadoRevision Revision::correr(const Pedido& pedido) {
     } else {
         lector_.abrir(-1);  // a file that cannot be opened reads as empty
     }
-    std::size_t ancho = 0;
-    for (const FormatoRegistro& f : estado_.tabla) {
-        ancho = std::max<std::size_t>(ancho, static_cast<std::size_t>(std::max<int>(f.largo, 0)));
-        for (const CampoRegistro& c : f.campos)
-            ancho =
-                std::max<std::size_t>(ancho, static_cast<std::size_t>(std::max<int>(c.hasta, 0)));
-    }
-    lector_.limitar_lineas(std::max(ancho + 1, kLineaMinima));
     lector_.cada_tanto = [this] { avisar_progreso(); };
     if (entorno_.archivo_abierto) entorno_.archivo_abierto();
 
