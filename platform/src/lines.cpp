@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,18 +37,34 @@ bool LineReader::open(int fd) {
         return false;
     }
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    if (buf_.size() < kChunk) buf_.resize(kChunk);
+    start(kChunk);
+    return true;
+}
+
+bool LineReader::open_bytes(std::string_view bytes) {
+    close();
+    error_.clear();
+    memory_ = true;
+    bytes_ = bytes;
+    // A small input needs no large buffer: the buffer still grows with a line.
+    start(std::min(kChunk, std::max<std::size_t>(bytes.size(), 64)));
+    return true;
+}
+
+void LineReader::start(std::size_t buffer) {
+    if (buf_.size() < buffer) buf_.resize(buffer);
     begin_ = end_ = 0;
     eof_ = false;
     lines_ = 0;
     line_length_ = 0;
     bytes_read_ = 0;
-    return true;
 }
 
 void LineReader::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    memory_ = false;
+    bytes_ = {};
     begin_ = end_ = 0;
     eof_ = true;
 }
@@ -55,13 +72,25 @@ void LineReader::close() {
 // Moves the unread bytes to the front and reads more behind them, growing the
 // buffer when a single line fills it. False when nothing more could be read.
 bool LineReader::fill() {
-    if (fd_ < 0 || eof_) return false;
+    if (!is_open() || eof_) return false;
     if (begin_ > 0) {
         std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
     if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+    if (memory_) {
+        const std::size_t n = std::min(bytes_.size(), buf_.size() - end_);
+        if (n == 0) {
+            eof_ = true;
+            return false;
+        }
+        std::memcpy(buf_.data() + end_, bytes_.data(), n);
+        bytes_.remove_prefix(n);
+        end_ += n;
+        bytes_read_ += n;
+        return true;
+    }
     for (;;) {
         ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
         if (n > 0) {
@@ -140,6 +169,16 @@ std::vector<std::string> read_lines(const std::filesystem::path& p, std::error_c
     std::string_view line;
     while (reader.next(line)) out.emplace_back(line);
     ec = reader.error();
+    return out;
+}
+
+std::vector<std::string> split_lines(std::string_view bytes, std::size_t max_line) {
+    std::vector<std::string> out;
+    LineReader reader;
+    reader.set_max_line(max_line);
+    reader.open_bytes(bytes);
+    std::string_view line;
+    while (reader.next(line)) out.emplace_back(line);
     return out;
 }
 

@@ -83,6 +83,18 @@ class Zip {
         z_ = zip_open(ruta.c_str(), ZIP_RDONLY, &error);
         if (!z_) fallar("no es un archivo ZIP: " + ruta.string());
     }
+    // An archive held in memory, which must outlive the object.
+    explicit Zip(std::string_view bytes) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* fuente = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+        if (fuente) {
+            z_ = zip_open_from_source(fuente, ZIP_RDONLY, &error);
+            if (!z_) zip_source_free(fuente);
+        }
+        zip_error_fini(&error);
+        if (!z_) fallar("no es un archivo ZIP");
+    }
     ~Zip() {
         if (z_) zip_discard(z_);
     }
@@ -538,6 +550,7 @@ bool numero_exacto(std::string_view texto, double& valor) {
 
 struct Libro::Datos {
     explicit Datos(const std::filesystem::path& ruta) : zip(ruta) {}
+    explicit Datos(std::string_view bytes) : zip(bytes) {}
     Zip zip;
     std::string hoja;  // part name of the first worksheet
     // The shared strings, decoded, one after another; item i spans
@@ -553,6 +566,14 @@ struct Libro::Datos {
 };
 
 Libro::Libro(const std::filesystem::path& ruta) : d_(std::make_unique<Datos>(ruta)) {
+    abrir();
+}
+
+Libro::Libro(EnMemoria archivo) : d_(std::make_unique<Datos>(archivo.bytes)) {
+    abrir();
+}
+
+void Libro::abrir() {
     // The workbook part: from the package relationships, else where it usually is.
     std::string libro = "xl/workbook.xml";
     for (const Relacion& r : relaciones(d_->zip, ""))

@@ -50,11 +50,17 @@ struct LineaCampo {
 }  // namespace
 
 TablaFormatos Cargar_Formatos(const std::filesystem::path& install, std::string_view form) {
+    return Cargar_Formatos(leer_catalogo(install, "FORMATOSDJ.TXT"),
+                           leer_catalogo(install, "REGISTROSDJ.txt"), form);
+}
+
+TablaFormatos Cargar_Formatos(const std::vector<std::string>& formatos,
+                              const std::vector<std::string>& registros, std::string_view form) {
     TablaFormatos tabla{};
 
     // The field lines of this form, parsed once, in file order.
     std::vector<LineaCampo> campos;
-    for (const std::string& r : leer_catalogo(install, "REGISTROSDJ.txt")) {
+    for (const std::string& r : registros) {
         if (platform::mid(r, 1, 4) != form) continue;
         char t = caracter(r, 6);
         if (!es_digito(t)) continue;
@@ -69,7 +75,7 @@ TablaFormatos Cargar_Formatos(const std::filesystem::path& install, std::string_
     // line of its record type; re-applying the same field lines for a repeated
     // record-type line changes nothing, so they are applied once per type.
     std::array<bool, 10> tipo_visto{};
-    for (const std::string& f : leer_catalogo(install, "FORMATOSDJ.TXT")) {
+    for (const std::string& f : formatos) {
         if (platform::mid(f, 1, 4) != form) continue;
         char t = caracter(f, 6);
         if (!es_digito(t)) continue;
@@ -87,8 +93,12 @@ TablaFormatos Cargar_Formatos(const std::filesystem::path& install, std::string_
 }
 
 std::vector<std::string> Cargar_Formularios(const std::filesystem::path& install) {
+    return Cargar_Formularios(leer_catalogo(install, "FormsDJ.txt"));
+}
+
+std::vector<std::string> Cargar_Formularios(const std::vector<std::string>& lineas) {
     std::vector<std::string> lista;
-    for (const std::string& linea : leer_catalogo(install, "FormsDJ.txt")) {
+    for (const std::string& linea : lineas) {
         if (linea.empty()) continue;
         std::string entrada(platform::mid(linea, 1, 4));
         entrada += ',';
@@ -99,8 +109,12 @@ std::vector<std::string> Cargar_Formularios(const std::filesystem::path& install
 }
 
 std::vector<std::string> Cargar_Anos(const std::filesystem::path& install) {
+    return Cargar_Anos(leer_catalogo(install, "ANOT.TXT"));
+}
+
+std::vector<std::string> Cargar_Anos(const std::vector<std::string>& lineas) {
     std::vector<std::string> lista;
-    for (const std::string& linea : leer_catalogo(install, "ANOT.TXT")) {
+    for (const std::string& linea : lineas) {
         if (linea.empty()) continue;
         lista.push_back(platform::upper_cp1252(platform::mid(linea, 1, 4)));
     }

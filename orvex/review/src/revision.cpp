@@ -49,6 +49,14 @@ bool LectorDeclaracion::abrir(int fd) {
     return abierto;
 }
 
+bool LectorDeclaracion::abrir_bytes(std::string_view bytes) {
+    adelanto_.clear();
+    linea_adelanto_ = linea_registro_ = bytes_ = 0;
+    bool abierto = lector_.open_bytes(bytes);
+    Leer_Linea();
+    return abierto;
+}
+
 void LectorDeclaracion::Leer_Linea() {
     std::string_view linea;
     if (lector_.next(linea)) {
@@ -100,7 +108,8 @@ class Revision {
         informe_.al_anotar = al_anotar;
     }
 
-    ResultadoRevision correr(const Pedido& pedido);
+    // `contenido`, when given, is read in place of the file.
+    ResultadoRevision correr(const Pedido& pedido, const std::string_view* contenido);
 
   private:
     void error(std::uint64_t linea, int tipo, std::string esperado, std::string informado,
@@ -136,7 +145,7 @@ class Revision {
     std::array<bool, 4> tipos_leidos_{};
 };
 
-ResultadoRevision Revision::correr(const Pedido& pedido) {
+ResultadoRevision Revision::correr(const Pedido& pedido, const std::string_view* contenido) {
     informe_.abrir(entorno_.install);
 
     estado_.formulario = pedido.formulario;
@@ -170,17 +179,22 @@ ResultadoRevision Revision::correr(const Pedido& pedido) {
     // before it is read: it could block, never end, or read differently twice.
     // Opening without blocking keeps a FIFO with no writer from hanging here.
     auto leido = std::make_shared<ArchivoLeido>();
-    leido->fd = ::open(estado_.archivo.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (leido->fd >= 0) {
-        if (::fstat(leido->fd, &leido->inicial) != 0 || !S_ISREG(leido->inicial.st_mode)) {
-            terminar(resultado, FinRevision::no_regular);
-            return resultado;
-        }
-        ::fcntl(leido->fd, F_SETFL, ::fcntl(leido->fd, F_GETFL) & ~O_NONBLOCK);
-        total_bytes_ = static_cast<std::uint64_t>(leido->inicial.st_size);
-        lector_.abrir(::fcntl(leido->fd, F_DUPFD_CLOEXEC, 0));
+    if (contenido) {
+        total_bytes_ = contenido->size();
+        lector_.abrir_bytes(*contenido);
     } else {
-        lector_.abrir(-1);  // a file that cannot be opened reads as empty
+        leido->fd = ::open(estado_.archivo.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (leido->fd >= 0) {
+            if (::fstat(leido->fd, &leido->inicial) != 0 || !S_ISREG(leido->inicial.st_mode)) {
+                terminar(resultado, FinRevision::no_regular);
+                return resultado;
+            }
+            ::fcntl(leido->fd, F_SETFL, ::fcntl(leido->fd, F_GETFL) & ~O_NONBLOCK);
+            total_bytes_ = static_cast<std::uint64_t>(leido->inicial.st_size);
+            lector_.abrir(::fcntl(leido->fd, F_DUPFD_CLOEXEC, 0));
+        } else {
+            lector_.abrir(-1);  // a file that cannot be opened reads as empty
+        }
     }
     lector_.cada_tanto = [this] { avisar_progreso(); };
     if (entorno_.archivo_abierto) entorno_.archivo_abierto();
@@ -451,7 +465,13 @@ void Revision::revisar_tipo3() {
 ResultadoRevision Revisar(const Entorno& entorno, const Pedido& pedido,
                           const std::function<void(const Hallazgo&)>& al_anotar) {
     Revision revision(entorno, al_anotar);
-    return revision.correr(pedido);
+    return revision.correr(pedido, nullptr);
+}
+
+ResultadoRevision Revisar(const Entorno& entorno, const Pedido& pedido, std::string_view contenido,
+                          const std::function<void(const Hallazgo&)>& al_anotar) {
+    Revision revision(entorno, al_anotar);
+    return revision.correr(pedido, &contenido);
 }
 
 }  // namespace orvex

@@ -598,5 +598,33 @@ TEST_F(Revision, FirstLineOfCrOnlyEndsIsNotHeldWhole) {
     EXPECT_LT(uso.ru_maxrss, 256 * 1024) << "peak KB of the child";
 }
 
+// Bytes in memory are reviewed as the same bytes in a file: same findings,
+// same counts, and no descriptor handed to the build.
+TEST_F(Revision, BytesInMemoryReviewAsTheFile) {
+    Declaracion d = limpia("1831");
+    d.t2[0].pres = "X";
+    Lineas l = d.lineas();
+    l[2].pop_back();
+    std::string bytes;
+    for (const std::string& linea : l) bytes += linea + "\n";
+    for (const std::string& contenido : {bytes, bytes + "\n2"}) {
+        orvex::ResultadoRevision archivo = revisar("1831", tmp.write("dj.txt", contenido).string());
+        const std::vector<std::string> esperado = descritos();
+        const std::string informe_archivo = informe();
+        archivo.bloqueo_informe.reset();  // the report folder is free for the next review
+        hallazgos.clear();
+        orvex::ResultadoRevision memoria =
+            orvex::Revisar(entorno, {"1831", "2018", tmp / "ninguno.txt"}, contenido,
+                           [this](const orvex::Hallazgo& h) { hallazgos.push_back(h); });
+        EXPECT_FALSE(esperado.empty());
+        EXPECT_EQ(descritos(), esperado);
+        EXPECT_EQ(informe(), informe_archivo);
+        EXPECT_EQ(memoria.fin, archivo.fin);
+        EXPECT_EQ(memoria.estado.lineas_registro0, archivo.estado.lineas_registro0);
+        EXPECT_EQ(memoria.estado.cantidad_tipo2, archivo.estado.cantidad_tipo2);
+        EXPECT_EQ(memoria.estado.leido, nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace revtest

@@ -34,13 +34,18 @@ using TablaFormatos = std::array<FormatoRegistro, 10>;
 // digits, too large for 16 bits), whose record type is not a digit or whose
 // field number lies outside 0-40 is skipped; a later line overwrites an earlier one.
 TablaFormatos Cargar_Formatos(const std::filesystem::path& install, std::string_view form);
+// The same from the lines of the two files, already read.
+TablaFormatos Cargar_Formatos(const std::vector<std::string>& formatos,
+                              const std::vector<std::string>& registros, std::string_view form);
 
 // The entries of FormsDJ.txt: form number, ",", description. Empty lines are skipped.
 std::vector<std::string> Cargar_Formularios(const std::filesystem::path& install);
+std::vector<std::string> Cargar_Formularios(const std::vector<std::string>& lineas);
 
 // The tax years of ANOT.TXT: the upper-cased first four characters of each line;
 // the first entry is the default choice. Empty lines are skipped.
 std::vector<std::string> Cargar_Anos(const std::filesystem::path& install);
+std::vector<std::string> Cargar_Anos(const std::vector<std::string>& lineas);
 
 // The form number of a form-list entry: its first four characters.
 std::string_view numero_de_formulario(std::string_view entrada);
