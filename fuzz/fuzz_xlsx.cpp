@@ -23,11 +23,13 @@ constexpr std::string_view kLibro =
 bool agregar(zip_t* z, const char* nombre, std::string_view datos) {
     zip_source_t* s = zip_source_buffer(z, datos.data(), datos.size(), 0);
     if (!s) return false;
-    if (zip_file_add(z, nombre, s, ZIP_FL_OVERWRITE) < 0) {
+    const zip_int64_t i = zip_file_add(z, nombre, s, ZIP_FL_OVERWRITE);
+    if (i < 0) {
         zip_source_free(s);
         return false;
     }
-    return true;
+    // Stored, not deflated: packing is not what is tested, and is slow.
+    return zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0) == 0;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/lines.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +38,14 @@ bool LineReader::open(int fd) {
         return false;
     }
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    start(kChunk);
+    // A small file is read through a buffer of its size: a catalogue of a few
+    // kilobytes needs no megabyte cleared for it (the buffer grows if it must).
+    struct stat st {};
+    std::size_t buffer = kChunk;
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<std::uint64_t>(st.st_size) < kChunk)
+        buffer = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
+    start(buffer);
     return true;
 }
 

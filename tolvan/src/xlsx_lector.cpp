@@ -121,6 +121,9 @@ class Lectura {
     Lectura(const Zip& zip, zip_uint64_t entrada, const std::string& nombre) : nombre_(nombre) {
         f_ = zip_fopen_index(zip.get(), entrada, 0);
         if (!f_) fallar("no se puede leer " + nombre_);
+        zip_stat_t st;
+        if (zip_stat_index(zip.get(), entrada, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            pendiente_ = st.size;
     }
     ~Lectura() {
         if (f_) zip_fclose(f_);
@@ -128,8 +131,11 @@ class Lectura {
     Lectura(const Lectura&) = delete;
     Lectura& operator=(const Lectura&) = delete;
 
-    // Appends up to `n` bytes; 0 at the end of the entry.
+    // Appends up to `n` bytes; 0 at the end of the entry. A small entry is
+    // read in a piece of about its stated size rather than a whole block.
     std::size_t leer(std::string& destino, std::size_t n) {
+        n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(n, std::max<std::uint64_t>(pendiente_ + 1, 4096)));
         const std::size_t antes = destino.size();
         destino.resize(antes + n);
         const zip_int64_t r = zip_fread(f_, destino.data() + antes, n);
@@ -138,11 +144,13 @@ class Lectura {
             fallar("entrada dañada: " + nombre_);
         }
         destino.resize(antes + std::size_t(r));
+        pendiente_ -= std::min<std::uint64_t>(pendiente_, std::uint64_t(r));
         return std::size_t(r);
     }
 
   private:
     zip_file_t* f_ = nullptr;
+    std::uint64_t pendiente_ = 0;  // bytes of the entry still to come, as its header says
     std::string nombre_;
 };
 
