@@ -12,7 +12,7 @@ seconds=${1:-60}; shift || true
 build=build/fuzz
 cmake --preset fuzz >/dev/null
 fuzzers=("$@")
-[ ${#fuzzers[@]} -gt 0 ] || read -r -a fuzzers < <(ls fuzz/corpus | tr '\n' ' ')
+[ ${#fuzzers[@]} -gt 0 ] || mapfile -t fuzzers < <(ls fuzz/corpus)
 cmake --build --preset fuzz -j "$(nproc)" --target "${fuzzers[@]/#/fuzz_}"
 mkdir -p build/fuzz-findings
 status=0

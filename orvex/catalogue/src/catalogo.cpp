@@ -212,6 +212,15 @@ void TextoRegistro::empezar(std::string_view primera, std::uint64_t recortado) {
     recortado_resto_ = 0;
 }
 
+void TextoRegistro::tomar(std::string& primera, std::uint64_t recortado) {
+    primera_.swap(primera);
+    resto_.clear();
+    finales_.clear();
+    inicios_.clear();
+    recortado_ = recortado;
+    recortado_resto_ = 0;
+}
+
 void TextoRegistro::agregar(std::string_view linea, std::uint64_t recortado) {
     std::uint64_t inicio = inicios_.empty() ? primera_.size() : inicios_.back() + finales_.back();
     resto_.append(linea.data(), linea.size());
@@ -264,6 +273,10 @@ void recorrer(const std::string& primera, const std::string& resto,
 }  // namespace
 
 std::string TextoRegistro::tramo(std::uint64_t desde, std::uint64_t cuantos) const {
+    // The usual case, a piece of the first line, is cut from it directly.
+    if (desde > 0 && desde - 1 < primera_.size() && cuantos <= primera_.size() - (desde - 1))
+        return primera_.substr(static_cast<std::size_t>(desde - 1),
+                               static_cast<std::size_t>(cuantos));
     std::string out;
     std::uint64_t total = largo_guardado();
     if (desde == 0 || desde > total || cuantos == 0) return out;

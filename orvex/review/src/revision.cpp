@@ -81,7 +81,7 @@ LectorDeclaracion::Lectura LectorDeclaracion::Leer_Registro(int tipo, const Tabl
     }
 
     linea_registro_ = linea_adelanto_;
-    registro.empezar(adelanto_, recorte_adelanto_);
+    registro.tomar(adelanto_, recorte_adelanto_);  // Leer_Linea sets adelanto_ anew
     Leer_Linea();
     if (tipo == 0 || tabla[static_cast<std::size_t>(tipo)].modo == 'U') {
         if (tipo == 1 || tipo == 3) ++lineas_registro0;

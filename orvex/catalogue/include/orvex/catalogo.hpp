@@ -76,6 +76,9 @@ class TextoRegistro {
     TextoRegistro() = default;
     // Starts a record with its first line (clears what was held).
     void empezar(std::string_view primera, std::uint64_t recortado = 0);
+    // The same, taking the first line's text without a copy: `primera` is
+    // left with some other text (the buffer of the record held before).
+    void tomar(std::string& primera, std::uint64_t recortado = 0);
     // Adds the next line of a multi-line section.
     void agregar(std::string_view linea, std::uint64_t recortado = 0);
 
