@@ -2,7 +2,8 @@
 // split at a form feed into the two layout files, which are read for one
 // form; nothing may crash and every field the table holds must lie in the
 // 0-40 range it was read into. The whole input is also read as the form list
-// and the year list.
+// and the year list, and as a session's "K=v&K=v" pairs, which must join and
+// split again to the same pairs.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "orvex/catalogo.hpp"
+#include "orvex/sesion.hpp"
 #include "platform/lines.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,5 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (f.find(',') == std::string::npos) std::abort();
     for (const std::string& a : orvex::Cargar_Anos(todo))
         if (a.size() > 4) std::abort();
+    const std::vector<orvex::Par> pares = orvex::separar_pares(in);
+    if (orvex::separar_pares(orvex::unir_pares(pares)) != pares) std::abort();
     return 0;
 }
