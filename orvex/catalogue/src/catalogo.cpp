@@ -314,4 +314,18 @@ std::string Valor_Campo(const TextoRegistro& registro, const TablaFormatos& tabl
                           static_cast<std::uint64_t>(c.hasta - c.desde + 1));
 }
 
+std::string_view Vista_Campo(const TextoRegistro& registro, const TablaFormatos& tabla, int tipo,
+                             int campo, std::string& respaldo) {
+    if (tipo < 0 || tipo >= static_cast<int>(tabla.size()) || campo < 0 || campo > 40) return {};
+    const CampoRegistro& c =
+        tabla[static_cast<std::size_t>(tipo)].campos[static_cast<std::size_t>(campo)];
+    if (c.desde <= 0 || c.hasta < c.desde) return {};
+    std::string_view pieza;
+    if (registro.vista(static_cast<std::uint64_t>(c.desde),
+                       static_cast<std::uint64_t>(c.hasta - c.desde + 1), pieza))
+        return pieza;
+    respaldo = Valor_Campo(registro, tabla, tipo, campo);
+    return respaldo;
+}
+
 }  // namespace orvex

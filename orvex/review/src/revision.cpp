@@ -121,6 +121,9 @@ class Revision {
     std::string campo(int tipo, int numero) const {
         return Valor_Campo(registro_, estado_.tabla, tipo, numero);
     }
+    std::string_view vista(int tipo, int numero, std::string& respaldo) const {
+        return Vista_Campo(registro_, estado_.tabla, tipo, numero, respaldo);
+    }
 
     void leer_registros();
     void revisar_tipo0();
@@ -410,26 +413,30 @@ void Revision::revisar_tipo2() {
     const Declarante& d = estado_.declarante;
     revisar_largo(2);
 
-    std::string codigo = campo(2, 1);
-    if (codigo != "M") error(linea_, 2, "M", std::move(codigo), m_.tipo_presentacion, true);
+    // Fields are compared as views into the record; a text is made only for
+    // a finding. This runs once per informado, so it is kept lean.
+    std::string r1, r2, r3, r4, r5;
+    const std::string_view codigo = vista(2, 1, r1);
+    if (codigo != "M") error(linea_, 2, "M", std::string(codigo), m_.tipo_presentacion, true);
 
     if (estado_.formulario == "1831") {
         Validar_Valores_1831(registro_, linea_, estado_.tabla, informe_);
     }
     ++estado_.cantidad_tipo2;
 
-    std::string folio = campo(2, 2);
-    if (folio != d.folio) error(linea_, 2, d.folio, std::move(folio), m_.folio_tipo2, true);
+    const std::string_view folio = vista(2, 2, r2);
+    if (folio != d.folio) error(linea_, 2, d.folio, std::string(folio), m_.folio_tipo2, true);
 
-    std::string rut = campo(2, 4);
-    std::string dv = campo(2, 5);
+    const std::string_view rut = vista(2, 4, r3);
+    const std::string_view dv = vista(2, 5, r4);
     if (rut != d.rut || dv != d.dv) {
-        error(linea_, 2, d.rut + "-" + d.dv, rut + "-" + dv, m_.rut_tipo2, true);
+        error(linea_, 2, d.rut + "-" + d.dv, std::string(rut) + "-" + std::string(dv), m_.rut_tipo2,
+              true);
     }
 
-    std::string tipo = campo(2, 3);
+    const std::string_view tipo = vista(2, 3, r5);
     if (tipo != d.tipo_declaracion) {
-        error(linea_, 2, d.tipo_declaracion, std::move(tipo), m_.tipo_declaracion, true);
+        error(linea_, 2, d.tipo_declaracion, std::string(tipo), m_.tipo_declaracion, true);
     }
 }
 

@@ -64,6 +64,14 @@ TEST(TextoRegistro, MatchesTheComposedTextForOneToFiveLines) {
                     naive = esperado.substr(desde - 1, cuantos);
                 ASSERT_EQ(r.tramo(desde, cuantos), naive)
                     << "desde " << desde << " cuantos " << cuantos;
+                // A view is given exactly for pieces within the first line.
+                std::string_view pieza;
+                const bool en_primera = desde >= 1 && desde - 1 + cuantos <= lineas[0].size() &&
+                                        desde <= lineas[0].size();
+                ASSERT_EQ(r.vista(desde, cuantos, pieza), en_primera);
+                if (en_primera) {
+                    ASSERT_EQ(pieza, naive);
+                }
             }
         }
         EXPECT_EQ(r.tramo(1, UINT64_MAX), esperado);

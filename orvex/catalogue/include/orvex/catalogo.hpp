@@ -89,6 +89,15 @@ class TextoRegistro {
     // The characters from 1-based position `desde`, at most `cuantos`: shorter
     // when the text ends earlier, empty when it ends before `desde`.
     std::string tramo(std::uint64_t desde, std::uint64_t cuantos) const;
+    // The same piece as a view, when it lies within the first line (as every
+    // piece of a one-line record does); false otherwise.
+    bool vista(std::uint64_t desde, std::uint64_t cuantos, std::string_view& pieza) const {
+        if (desde == 0 || desde - 1 >= primera_.size() || cuantos > primera_.size() - (desde - 1))
+            return false;
+        pieza = std::string_view(primera_).substr(static_cast<std::size_t>(desde - 1),
+                                                  static_cast<std::size_t>(cuantos));
+        return true;
+    }
     bool empieza_con(std::string_view prefijo) const;
 
   private:
@@ -107,5 +116,10 @@ class TextoRegistro {
 // last position lies before its first, and a type or field number outside the table.
 std::string Valor_Campo(const TextoRegistro& registro, const TablaFormatos& tabla, int tipo,
                         int campo);
+// The same value as a view: into the record when the field lies within its
+// first line, else into `respaldo`, which then holds the value. Valid while
+// both live and the record is not changed.
+std::string_view Vista_Campo(const TextoRegistro& registro, const TablaFormatos& tabla, int tipo,
+                             int campo, std::string& respaldo);
 
 }  // namespace orvex
