@@ -1,12 +1,11 @@
 // The workbook reader on arbitrary workbook contents: the input is split at
 // form feeds into the workbook part, the first sheet and the shared strings,
-// packed into a well-formed archive with the usual relationships, and read.
+// packed in memory into a well-formed archive with the usual relationships,
+// and read from memory.
 // Nothing may crash; a bad workbook may only raise the reader's own error.
-#include <unistd.h>
 #include <zip.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -24,11 +23,13 @@ constexpr std::string_view kLibro =
 bool agregar(zip_t* z, const char* nombre, std::string_view datos) {
     zip_source_t* s = zip_source_buffer(z, datos.data(), datos.size(), 0);
     if (!s) return false;
-    if (zip_file_add(z, nombre, s, ZIP_FL_OVERWRITE) < 0) {
+    const zip_int64_t i = zip_file_add(z, nombre, s, ZIP_FL_OVERWRITE);
+    if (i < 0) {
         zip_source_free(s);
         return false;
     }
-    return true;
+    // Stored, not deflated: packing is not what is tested, and is slow.
+    return zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0) == 0;
 }
 
 }  // namespace
@@ -41,12 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         p = in.substr(0, corte);
         in = corte == std::string_view::npos ? std::string_view() : in.substr(corte + 1);
     }
-    static const std::filesystem::path ruta =
-        std::filesystem::temp_directory_path() /
-        ("orvex-fuzz-xlsx-" + std::to_string(::getpid()) + ".xlsx");
-    int err = 0;
-    zip_t* z = zip_open(ruta.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) return 0;
+    // The archive is built in memory and read from there.
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* fuente = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* z = fuente ? zip_open_from_source(fuente, ZIP_TRUNCATE, &ze) : nullptr;
+    zip_error_fini(&ze);
+    if (!z) {
+        if (fuente) zip_source_free(fuente);
+        return 0;
+    }
+    zip_source_keep(fuente);
     bool ok = agregar(z, "[Content_Types].xml", kTipos) && agregar(z, "_rels/.rels", kRaiz) &&
               agregar(z, "xl/_rels/workbook.xml.rels", kLibro) &&
               agregar(z, "xl/workbook.xml", partes[0]) &&
@@ -54,10 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               agregar(z, "xl/sharedStrings.xml", partes[2]);
     if (!ok || zip_close(z) != 0) {
         zip_discard(z);
+        zip_source_free(fuente);
         return 0;
     }
+    std::string archivo;
+    if (zip_source_open(fuente) == 0) {
+        char bloque[4096];
+        for (zip_int64_t n; (n = zip_source_read(fuente, bloque, sizeof bloque)) > 0;)
+            archivo.append(bloque, static_cast<std::size_t>(n));
+        zip_source_close(fuente);
+    }
+    zip_source_free(fuente);
     try {
-        tolvan::xlsx::Libro libro(ruta);
+        tolvan::xlsx::Libro libro(tolvan::xlsx::Libro::EnMemoria{archivo});
         libro.leer_filas(20, [](std::uint32_t, std::span<const std::string>) { return true; });
     } catch (const tolvan::xlsx::Error&) {
     }

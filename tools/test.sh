@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tool set twice (plain, and with
-# AddressSanitizer + UndefinedBehaviorSanitizer) and runs the whole test suite in both.
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs the whole test suite in
+# both, then runs each fuzzer briefly on its seed corpus (ORVEX_FUZZ_SECONDS
+# each, 15 by default; 0 leaves the fuzzers out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -22,3 +24,9 @@ echo "== plain build =="
 run_suite release
 echo "== sanitizer build (ASan + UBSan) =="
 run_suite sanitize
+
+fuzz_seconds=${ORVEX_FUZZ_SECONDS:-15}
+if [ "$fuzz_seconds" -gt 0 ]; then
+  echo "== fuzzers (libFuzzer, ASan + UBSan), ${fuzz_seconds}s each on the seed corpus =="
+  bash tools/fuzz.sh "$fuzz_seconds"
+fi

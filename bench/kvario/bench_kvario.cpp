@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
         std::printf("%10d %8.1f %12.3f %12.3f %10.0f %7.1fx %s\n", n, original.size() / 1e6, k, p,
                     k * 1e9 / n, p / k, same ? "yes" : "NO");
     }
+    std::printf("(goal: a ratio of at least 5 at 1,000,000 entries)\n");
     fs::remove_all(work);
     return 0;
 }

@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
     for (const Fila& f : filas)
         std::printf("%8d %9.1f %11.3f %12.1f %9.3f %11.1f\n", f.n, f.datos / 1e6, f.validar,
                     f.validar_kb / 1024.0, f.grabar, f.grabar_kb / 1024.0);
+    std::printf("(goal: the save of 100,000 donors under 0.4 s)\n");
     fs::remove_all(trabajo);
     return 0;
 }

@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
                 "ordinary s", "ratio");
     report("export", te, pe, de);
     report("import", ti, pi, di);
+    std::printf("(goal: export at least 5 times as fast as openpyxl's write-only mode)\n");
     if (pi > 0) {
         // Both imports of Tolvan's workbook give the same pairs, in the same order.
         tolvan_import(book, work / "importado.txt", lines);

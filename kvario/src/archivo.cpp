@@ -95,24 +95,20 @@ bool hay_archivo(const fs::path& ruta) {
     return S_ISREG(st.st_mode);
 }
 
-void leer_segmentos(const fs::path& ruta,
-                    const std::function<bool(std::span<const std::string_view>, bool)>& grupo) {
-    // A FIFO or device put at the name is refused, never waited on.
-    Descriptor d{::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (d.fd < 0) fallar_errno(errno);
-    struct stat st;
-    if (::fstat(d.fd, &st) != 0) fallar_errno(errno);
-    if (!S_ISREG(st.st_mode)) fallar_errno(EINVAL);
-    const int modo = ::fcntl(d.fd, F_GETFL);
-    if (modo < 0 || ::fcntl(d.fd, F_SETFL, modo & ~O_NONBLOCK) != 0) fallar_errno(errno);
+namespace {
+
+// The segment loop over the blocks `leer_bloque(buf, kBuffer)` hands out (0 at
+// the end of the input).
+template <typename LeerBloque>
+void segmentos_de(LeerBloque&& leer_bloque,
+                  const std::function<bool(std::span<const std::string_view>, bool)>& grupo) {
     std::unique_ptr<char[]> buf(new char[kBuffer]);
     std::string seg;  // a segment that spans reads, CR, LF and NUL left out
     std::vector<std::string_view> segmentos;
     std::deque<std::string> copias;  // segments that could not be handed out in place
     bool ultimo_fue_amp = false;
     for (;;) {
-        ssize_t n = leer(d.fd, buf.get(), kBuffer);
-        if (n < 0) fallar_errno(errno);
+        const std::size_t n = leer_bloque(buf.get());
         if (n == 0) break;
         const char* p = buf.get();
         const char* fin = p + n;
@@ -143,6 +139,39 @@ void leer_segmentos(const fs::path& ruta,
         const std::string_view resto = seg;
         grupo(std::span<const std::string_view>(&resto, 1), true);
     }
+}
+
+}  // namespace
+
+void leer_segmentos(const fs::path& ruta,
+                    const std::function<bool(std::span<const std::string_view>, bool)>& grupo) {
+    // A FIFO or device put at the name is refused, never waited on.
+    Descriptor d{::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (d.fd < 0) fallar_errno(errno);
+    struct stat st;
+    if (::fstat(d.fd, &st) != 0) fallar_errno(errno);
+    if (!S_ISREG(st.st_mode)) fallar_errno(EINVAL);
+    const int modo = ::fcntl(d.fd, F_GETFL);
+    if (modo < 0 || ::fcntl(d.fd, F_SETFL, modo & ~O_NONBLOCK) != 0) fallar_errno(errno);
+    segmentos_de(
+        [&](char* buf) {
+            const ssize_t n = leer(d.fd, buf, kBuffer);
+            if (n < 0) fallar_errno(errno);
+            return std::size_t(n);
+        },
+        grupo);
+}
+
+void leer_segmentos(std::string_view bytes,
+                    const std::function<bool(std::span<const std::string_view>, bool)>& grupo) {
+    segmentos_de(
+        [&](char* buf) {
+            const std::size_t n = std::min(bytes.size(), kBuffer);
+            if (n > 0) std::memcpy(buf, bytes.data(), n);
+            bytes.remove_prefix(n);
+            return n;
+        },
+        grupo);
 }
 
 Escritor::Escritor(const fs::path& ruta) : buf_(new char[kBuffer]) {

@@ -37,6 +37,10 @@ bool hay_archivo(const std::filesystem::path& ruta);
 void leer_segmentos(
     const std::filesystem::path& ruta,
     const std::function<bool(std::span<const std::string_view> segmentos, bool final)>& grupo);
+// The same on bytes held in memory, handed out in the same blocks.
+void leer_segmentos(
+    std::string_view bytes,
+    const std::function<bool(std::span<const std::string_view> segmentos, bool final)>& grupo);
 
 // Writes a file through a buffer: created or truncated when opened, or an
 // open descriptor that the caller keeps.

@@ -432,21 +432,7 @@ bool ClsURL::Leer_Pares(const std::string& ruta, bool solo_cabecera) {
         // already present keeps its first entry.
         std::vector<Entrada> pares;
         leer_segmentos(archivo, [&](std::span<const std::string_view> segmentos, bool final) {
-            pares.clear();
-            bool seguir = true;
-            for (std::string_view seg : segmentos) {
-                const std::size_t igual = seg.find('=');
-                if (igual == std::string_view::npos) continue;  // no pair: skipped
-                const std::string_view clave = seg.substr(0, igual);
-                // The header ends at the first item; a last segment without "&" is not tested.
-                if (solo_cabecera && !final && clave == "ITEM1") {
-                    seguir = false;
-                    break;
-                }
-                pares.push_back({clave, seg});
-            }
-            lista().agregar_varias(pares);
-            return seguir;
+            return agregar_segmentos(lista(), segmentos, final, solo_cabecera, pares);
         });
         return true;
     } catch (...) {

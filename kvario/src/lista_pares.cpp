@@ -429,4 +429,23 @@ std::string_view Valor_de_Par(std::string_view texto) {
     return texto.substr(p + 1);
 }
 
+bool agregar_segmentos(ListaPares& lista, std::span<const std::string_view> segmentos, bool final,
+                       bool solo_cabecera, std::vector<Entrada>& pares) {
+    pares.clear();
+    bool seguir = true;
+    for (std::string_view seg : segmentos) {
+        const std::size_t igual = seg.find('=');
+        if (igual == std::string_view::npos) continue;  // no pair: skipped
+        const std::string_view clave = seg.substr(0, igual);
+        // The header ends at the first item; a last segment without "&" is not tested.
+        if (solo_cabecera && !final && clave == "ITEM1") {
+            seguir = false;
+            break;
+        }
+        pares.push_back({clave, seg});
+    }
+    lista.agregar_varias(pares);
+    return seguir;
+}
+
 }  // namespace kvario

@@ -150,4 +150,11 @@ std::string_view Clave_de_Par(std::string_view texto);
 // The value of an entry text: everything after the first "="; "" without one.
 std::string_view Valor_de_Par(std::string_view texto);
 
+// Adds the pairs of a group of data-file segments (see leer_segmentos): every
+// segment with "=" is an entry filed under the text before it; a key already
+// present keeps its first entry. With `solo_cabecera` the reading stops at the
+// first item ("ITEM1"): false tells the reader to stop. `pares` is scratch space.
+bool agregar_segmentos(ListaPares& lista, std::span<const std::string_view> segmentos, bool final,
+                       bool solo_cabecera, std::vector<Entrada>& pares);
+
 }  // namespace kvario

@@ -1,8 +1,10 @@
 #include "platform/lines.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -38,18 +40,41 @@ bool LineReader::open(int fd) {
         return false;
     }
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    if (buf_.size() < kChunk) buf_.resize(kChunk);
+    // A small file is read through a buffer of its size: a catalogue of a few
+    // kilobytes needs no megabyte cleared for it (the buffer grows if it must).
+    struct stat st {};
+    std::size_t buffer = kChunk;
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<std::uint64_t>(st.st_size) < kChunk)
+        buffer = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
+    start(buffer);
+    return true;
+}
+
+bool LineReader::open_bytes(std::string_view bytes) {
+    close();
+    error_.clear();
+    memory_ = true;
+    bytes_ = bytes;
+    // A small input needs no large buffer: the buffer still grows with a line.
+    start(std::min(kChunk, std::max<std::size_t>(bytes.size(), 64)));
+    return true;
+}
+
+void LineReader::start(std::size_t buffer) {
+    if (buf_.size() < buffer) buf_.resize(buffer);
     begin_ = end_ = 0;
     eof_ = false;
     lines_ = 0;
     line_length_ = 0;
     bytes_read_ = 0;
-    return true;
 }
 
 void LineReader::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    memory_ = false;
+    bytes_ = {};
     begin_ = end_ = 0;
     eof_ = true;
 }
@@ -57,13 +82,25 @@ void LineReader::close() {
 // Moves the unread bytes to the front and reads more behind them, growing the
 // buffer when a single line fills it. False when nothing more could be read.
 bool LineReader::fill() {
-    if (fd_ < 0 || eof_) return false;
+    if (!is_open() || eof_) return false;
     if (begin_ > 0) {
         std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
     if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+    if (memory_) {
+        const std::size_t n = std::min(bytes_.size(), buf_.size() - end_);
+        if (n == 0) {
+            eof_ = true;
+            return false;
+        }
+        std::memcpy(buf_.data() + end_, bytes_.data(), n);
+        bytes_.remove_prefix(n);
+        end_ += n;
+        bytes_read_ += n;
+        return true;
+    }
     for (;;) {
         ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
         if (n > 0) {
@@ -130,33 +167,48 @@ bool LineReader::at_end() {
     return !fill();
 }
 
+namespace {
+
+// Every line the reader still holds, each cut to its bound.
+std::vector<std::string> all_lines(LineReader& reader) {
+    std::vector<std::string> out;
+    std::string_view line;
+    while (reader.next(line)) out.emplace_back(line);
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> read_lines(const std::filesystem::path& p, std::error_code& ec,
                                     std::size_t max_line) {
-    std::vector<std::string> out;
     LineReader reader;
     reader.set_max_line(max_line);
     if (!reader.open(p)) {
         ec = reader.error();
-        return out;
+        return {};
     }
-    std::string_view line;
-    while (reader.next(line)) out.emplace_back(line);
+    std::vector<std::string> out = all_lines(reader);
     ec = reader.error();
     return out;
 }
 
 std::vector<std::string> read_shared_lines(const std::filesystem::path& p, std::error_code& ec,
                                            std::size_t max_line) {
-    std::vector<std::string> out;
     const int fd = open_shared(p, SharedOpen::read, ec);
-    if (fd < 0) return out;
+    if (fd < 0) return {};
     LineReader reader;
     reader.set_max_line(max_line);
     reader.open(fd);
-    std::string_view line;
-    while (reader.next(line)) out.emplace_back(line);
+    std::vector<std::string> out = all_lines(reader);
     ec = reader.error();
     return out;
+}
+
+std::vector<std::string> split_lines(std::string_view bytes, std::size_t max_line) {
+    LineReader reader;
+    reader.set_max_line(max_line);
+    reader.open_bytes(bytes);
+    return all_lines(reader);
 }
 
 LineWriter::~LineWriter() {

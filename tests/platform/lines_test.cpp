@@ -110,7 +110,8 @@ TEST(Lines, WriterReportsAFullDisk) {
 }
 
 // With a bound, a line keeps only its first bytes but counts whole, whatever
-// its end and wherever the read blocks fall; the bytes read are exact.
+// its end and wherever the read blocks fall; the bytes read are exact. Bytes
+// in memory read exactly as the same bytes in a file.
 TEST(Lines, BoundedReaderKeepsTheStartAndCountsTheWhole) {
     TempFolder t;
     const std::size_t mib = std::size_t{1} << 20;
@@ -130,16 +131,23 @@ TEST(Lines, BoundedReaderKeepsTheStartAndCountsTheWhole) {
         {"CrAtABlockEnd", std::string(mib - 1, 'w') + "\r\nv", {{"wwww", mib - 1}, {"v", 1}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
         auto p = t.write("f.txt", c.bytes);
-        platform::LineReader r(p);
-        r.set_max_line(4);
-        std::vector<std::pair<std::string, std::uint64_t>> got;
-        std::string_view line;
-        while (r.next(line)) got.emplace_back(std::string(line), r.line_length());
-        EXPECT_EQ(got, c.lines);
-        EXPECT_EQ(r.bytes_read(), c.bytes.size());
+        // The same lines from the file and from the same bytes in memory.
+        for (bool memory : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (memory ? " in memory" : " from a file"));
+            platform::LineReader r;
+            ASSERT_TRUE(memory ? r.open_bytes(c.bytes) : r.open(p));
+            r.set_max_line(4);
+            std::vector<std::pair<std::string, std::uint64_t>> got;
+            std::string_view line;
+            while (r.next(line)) got.emplace_back(std::string(line), r.line_length());
+            EXPECT_EQ(got, c.lines);
+            EXPECT_EQ(r.bytes_read(), c.bytes.size());
+            EXPECT_TRUE(r.at_end());
+        }
     }
+    EXPECT_EQ(platform::split_lines("a\r\n\nbcdef", 4),
+              (std::vector<std::string>{"a", "", "bcde"}));
 }
 
 // A reader on a descriptor reads from it and closes it.

@@ -83,6 +83,18 @@ class Zip {
         z_ = zip_open(ruta.c_str(), ZIP_RDONLY, &error);
         if (!z_) fallar("no es un archivo ZIP: " + ruta.string());
     }
+    // An archive held in memory, which must outlive the object.
+    explicit Zip(std::string_view bytes) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* fuente = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+        if (fuente) {
+            z_ = zip_open_from_source(fuente, ZIP_RDONLY, &error);
+            if (!z_) zip_source_free(fuente);
+        }
+        zip_error_fini(&error);
+        if (!z_) fallar("no es un archivo ZIP");
+    }
     ~Zip() {
         if (z_) zip_discard(z_);
     }
@@ -109,6 +121,9 @@ class Lectura {
     Lectura(const Zip& zip, zip_uint64_t entrada, const std::string& nombre) : nombre_(nombre) {
         f_ = zip_fopen_index(zip.get(), entrada, 0);
         if (!f_) fallar("no se puede leer " + nombre_);
+        zip_stat_t st;
+        if (zip_stat_index(zip.get(), entrada, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            pendiente_ = st.size;
     }
     ~Lectura() {
         if (f_) zip_fclose(f_);
@@ -116,8 +131,11 @@ class Lectura {
     Lectura(const Lectura&) = delete;
     Lectura& operator=(const Lectura&) = delete;
 
-    // Appends up to `n` bytes; 0 at the end of the entry.
+    // Appends up to `n` bytes; 0 at the end of the entry. A small entry is
+    // read in a piece of about its stated size rather than a whole block.
     std::size_t leer(std::string& destino, std::size_t n) {
+        n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(n, std::max<std::uint64_t>(pendiente_ + 1, 4096)));
         const std::size_t antes = destino.size();
         destino.resize(antes + n);
         const zip_int64_t r = zip_fread(f_, destino.data() + antes, n);
@@ -126,11 +144,13 @@ class Lectura {
             fallar("entrada dañada: " + nombre_);
         }
         destino.resize(antes + std::size_t(r));
+        pendiente_ -= std::min<std::uint64_t>(pendiente_, std::uint64_t(r));
         return std::size_t(r);
     }
 
   private:
     zip_file_t* f_ = nullptr;
+    std::uint64_t pendiente_ = 0;  // bytes of the entry still to come, as its header says
     std::string nombre_;
 };
 
@@ -538,6 +558,7 @@ bool numero_exacto(std::string_view texto, double& valor) {
 
 struct Libro::Datos {
     explicit Datos(const std::filesystem::path& ruta) : zip(ruta) {}
+    explicit Datos(std::string_view bytes) : zip(bytes) {}
     Zip zip;
     std::string hoja;  // part name of the first worksheet
     // The shared strings, decoded, one after another; item i spans
@@ -553,6 +574,14 @@ struct Libro::Datos {
 };
 
 Libro::Libro(const std::filesystem::path& ruta) : d_(std::make_unique<Datos>(ruta)) {
+    abrir();
+}
+
+Libro::Libro(EnMemoria archivo) : d_(std::make_unique<Datos>(archivo.bytes)) {
+    abrir();
+}
+
+void Libro::abrir() {
     // The workbook part: from the package relationships, else where it usually is.
     std::string libro = "xl/workbook.xml";
     for (const Relacion& r : relaciones(d_->zip, ""))

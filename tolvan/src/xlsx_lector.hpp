@@ -30,6 +30,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tolvan::xlsx {
 
@@ -44,6 +45,11 @@ class Libro {
   public:
     // Opens the workbook, finds its first worksheet and loads the shared strings.
     explicit Libro(const std::filesystem::path& ruta);
+    // The same on a workbook held in memory, which must outlive the object.
+    struct EnMemoria {
+        std::string_view bytes;
+    };
+    explicit Libro(EnMemoria archivo);
     ~Libro();
     Libro(const Libro&) = delete;
     Libro& operator=(const Libro&) = delete;
@@ -57,6 +63,7 @@ class Libro {
     void leer_filas(std::size_t columnas, const Fila& fila);
 
   private:
+    void abrir();
     struct Datos;
     std::unique_ptr<Datos> d_;
 };

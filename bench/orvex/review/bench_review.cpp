@@ -1,6 +1,6 @@
 // The review on large declarations:
 //  1. one-line informados of 250 characters (1,000,000 by default): the review
-//     beside `wc -l` on the same file (goal: within 4 times);
+//     beside `wc -l` on the same file (goal: within 2 times);
 //  2. an informado section that is one multi-line record of 25,000, 50,000
 //     and 100,000 lines: time and peak memory, which should grow linearly.
 //
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     std::printf("  wc -l     %8.3f s\n", t_wc);
     std::printf("  review    %8.3f s   (%llu informados, %d errors, peak %ld KB)\n", u.segundos,
                 static_cast<unsigned long long>(u.tipo2), u.errores, u.rss_kb);
-    std::printf("  ratio     %8.2f x   (goal: at most 4)\n", u.segundos / t_wc);
+    std::printf("  ratio     %8.2f x   (goal: at most 2)\n", u.segundos / t_wc);
 
     // 2. One informado record of many lines.
     const fs::path install_m = base / "m/Orvex18";

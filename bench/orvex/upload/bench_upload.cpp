@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
 
     std::printf("\nbuild and stamp, no ZIP      %8.3f s\n", t_build_sello);
     std::printf("build without stamp and ZIP  %8.3f s   (less the stamp alone)\n", t_build);
-    std::printf("cp of the same file          %8.3f s   ratio %.2f (goal <= 2)\n", cp,
+    std::printf("cp of the same file          %8.3f s   ratio %.2f (goal <= 1.5)\n", cp,
                 t_build / cp);
     std::printf("\nstage        seconds\n");
     std::printf("review      %8.3f\n", t_revision);

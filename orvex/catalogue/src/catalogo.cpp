@@ -51,11 +51,17 @@ struct LineaCampo {
 }  // namespace
 
 TablaFormatos Cargar_Formatos(const std::filesystem::path& install, std::string_view form) {
+    return Cargar_Formatos(leer_catalogo(install, "FORMATOSDJ.TXT"),
+                           leer_catalogo(install, "REGISTROSDJ.txt"), form);
+}
+
+TablaFormatos Cargar_Formatos(const std::vector<std::string>& formatos,
+                              const std::vector<std::string>& registros, std::string_view form) {
     TablaFormatos tabla{};
 
     // The field lines of this form, parsed once, in file order.
     std::vector<LineaCampo> campos;
-    for (const std::string& r : leer_catalogo(install, "REGISTROSDJ.txt")) {
+    for (const std::string& r : registros) {
         if (platform::mid(r, 1, 4) != form) continue;
         char t = caracter(r, 6);
         if (!es_digito(t)) continue;
@@ -70,7 +76,7 @@ TablaFormatos Cargar_Formatos(const std::filesystem::path& install, std::string_
     // line of its record type; re-applying the same field lines for a repeated
     // record-type line changes nothing, so they are applied once per type.
     std::array<bool, 10> tipo_visto{};
-    for (const std::string& f : leer_catalogo(install, "FORMATOSDJ.TXT")) {
+    for (const std::string& f : formatos) {
         if (platform::mid(f, 1, 4) != form) continue;
         char t = caracter(f, 6);
         if (!es_digito(t)) continue;
@@ -110,8 +116,12 @@ std::optional<CampoDescrito> Describir_Campo(const std::filesystem::path& instal
 }
 
 std::vector<std::string> Cargar_Formularios(const std::filesystem::path& install) {
+    return Cargar_Formularios(leer_catalogo(install, "FormsDJ.txt"));
+}
+
+std::vector<std::string> Cargar_Formularios(const std::vector<std::string>& lineas) {
     std::vector<std::string> lista;
-    for (const std::string& linea : leer_catalogo(install, "FormsDJ.txt")) {
+    for (const std::string& linea : lineas) {
         if (linea.empty()) continue;
         std::string entrada(platform::mid(linea, 1, 4));
         entrada += ',';
@@ -122,8 +132,12 @@ std::vector<std::string> Cargar_Formularios(const std::filesystem::path& install
 }
 
 std::vector<std::string> Cargar_Anos(const std::filesystem::path& install) {
+    return Cargar_Anos(leer_catalogo(install, "ANOT.TXT"));
+}
+
+std::vector<std::string> Cargar_Anos(const std::vector<std::string>& lineas) {
     std::vector<std::string> lista;
-    for (const std::string& linea : leer_catalogo(install, "ANOT.TXT")) {
+    for (const std::string& linea : lineas) {
         if (linea.empty()) continue;
         lista.push_back(platform::upper_cp1252(platform::mid(linea, 1, 4)));
     }
@@ -221,6 +235,15 @@ void TextoRegistro::empezar(std::string_view primera, std::uint64_t recortado) {
     recortado_resto_ = 0;
 }
 
+void TextoRegistro::tomar(std::string& primera, std::uint64_t recortado) {
+    primera_.swap(primera);
+    resto_.clear();
+    finales_.clear();
+    inicios_.clear();
+    recortado_ = recortado;
+    recortado_resto_ = 0;
+}
+
 void TextoRegistro::agregar(std::string_view linea, std::uint64_t recortado) {
     std::uint64_t inicio = inicios_.empty() ? primera_.size() : inicios_.back() + finales_.back();
     resto_.append(linea.data(), linea.size());
@@ -273,6 +296,10 @@ void recorrer(const std::string& primera, const std::string& resto,
 }  // namespace
 
 std::string TextoRegistro::tramo(std::uint64_t desde, std::uint64_t cuantos) const {
+    // The usual case, a piece of the first line, is cut from it directly.
+    if (desde > 0 && desde - 1 < primera_.size() && cuantos <= primera_.size() - (desde - 1))
+        return primera_.substr(static_cast<std::size_t>(desde - 1),
+                               static_cast<std::size_t>(cuantos));
     std::string out;
     std::uint64_t total = largo_guardado();
     if (desde == 0 || desde > total || cuantos == 0) return out;
@@ -308,6 +335,20 @@ std::string Valor_Campo(const TextoRegistro& registro, const TablaFormatos& tabl
     if (c.desde <= 0 || c.hasta < c.desde) return {};
     return registro.tramo(static_cast<std::uint64_t>(c.desde),
                           static_cast<std::uint64_t>(c.hasta - c.desde + 1));
+}
+
+std::string_view Vista_Campo(const TextoRegistro& registro, const TablaFormatos& tabla, int tipo,
+                             int campo, std::string& respaldo) {
+    if (tipo < 0 || tipo >= static_cast<int>(tabla.size()) || campo < 0 || campo > 40) return {};
+    const CampoRegistro& c =
+        tabla[static_cast<std::size_t>(tipo)].campos[static_cast<std::size_t>(campo)];
+    if (c.desde <= 0 || c.hasta < c.desde) return {};
+    std::string_view pieza;
+    if (registro.vista(static_cast<std::uint64_t>(c.desde),
+                       static_cast<std::uint64_t>(c.hasta - c.desde + 1), pieza))
+        return pieza;
+    respaldo = Valor_Campo(registro, tabla, tipo, campo);
+    return respaldo;
 }
 
 }  // namespace orvex

@@ -49,6 +49,14 @@ bool LectorDeclaracion::abrir(int fd) {
     return abierto;
 }
 
+bool LectorDeclaracion::abrir_bytes(std::string_view bytes) {
+    adelanto_.clear();
+    linea_adelanto_ = linea_registro_ = bytes_ = 0;
+    bool abierto = lector_.open_bytes(bytes);
+    Leer_Linea();
+    return abierto;
+}
+
 void LectorDeclaracion::Leer_Linea() {
     std::string_view linea;
     if (lector_.next(linea)) {
@@ -73,7 +81,7 @@ LectorDeclaracion::Lectura LectorDeclaracion::Leer_Registro(int tipo, const Tabl
     }
 
     linea_registro_ = linea_adelanto_;
-    registro.empezar(adelanto_, recorte_adelanto_);
+    registro.tomar(adelanto_, recorte_adelanto_);  // Leer_Linea sets adelanto_ anew
     Leer_Linea();
     if (tipo == 0 || tabla[static_cast<std::size_t>(tipo)].modo == 'U') {
         if (tipo == 1 || tipo == 3) ++lineas_registro0;
@@ -100,7 +108,8 @@ class Revision {
         informe_.al_anotar = al_anotar;
     }
 
-    ResultadoRevision correr(const Pedido& pedido);
+    // `contenido`, when given, is read in place of the file.
+    ResultadoRevision correr(const Pedido& pedido, const std::string_view* contenido);
 
   private:
     void error(std::uint64_t linea, int tipo, std::string esperado, std::string informado,
@@ -111,6 +120,9 @@ class Revision {
     }
     std::string campo(int tipo, int numero) const {
         return Valor_Campo(registro_, estado_.tabla, tipo, numero);
+    }
+    std::string_view vista(int tipo, int numero, std::string& respaldo) const {
+        return Vista_Campo(registro_, estado_.tabla, tipo, numero, respaldo);
     }
 
     void leer_registros();
@@ -136,7 +148,7 @@ class Revision {
     std::array<bool, 4> tipos_leidos_{};
 };
 
-ResultadoRevision Revision::correr(const Pedido& pedido) {
+ResultadoRevision Revision::correr(const Pedido& pedido, const std::string_view* contenido) {
     informe_.abrir(entorno_.install);
 
     estado_.formulario = pedido.formulario;
@@ -154,23 +166,8 @@ ResultadoRevision Revision::correr(const Pedido& pedido) {
     }
     estado_.archivo = pedido.archivo;
 
-    // The file is opened once; the build copies from this same descriptor.
-    // Anything but a regular file (a FIFO, a device, a folder) is refused
-    // before it is read: it could block, never end, or read differently twice.
-    // Opening without blocking keeps a FIFO with no writer from hanging here.
-    auto leido = std::make_shared<ArchivoLeido>();
-    leido->fd = ::open(estado_.archivo.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (leido->fd >= 0) {
-        if (::fstat(leido->fd, &leido->inicial) != 0 || !S_ISREG(leido->inicial.st_mode)) {
-            terminar(resultado, FinRevision::no_regular);
-            return resultado;
-        }
-        ::fcntl(leido->fd, F_SETFL, ::fcntl(leido->fd, F_GETFL) & ~O_NONBLOCK);
-        total_bytes_ = static_cast<std::uint64_t>(leido->inicial.st_size);
-        lector_.abrir(::fcntl(leido->fd, F_DUPFD_CLOEXEC, 0));
-    } else {
-        lector_.abrir(-1);  // a file that cannot be opened reads as empty
-    }
+    // The line bound is set before the first line is read, so that no line,
+    // the first included, is ever held whole.
     std::size_t ancho = 0;
     for (const FormatoRegistro& f : estado_.tabla) {
         ancho = std::max<std::size_t>(ancho, static_cast<std::size_t>(std::max<int>(f.largo, 0)));
@@ -179,6 +176,29 @@ ResultadoRevision Revision::correr(const Pedido& pedido) {
                 std::max<std::size_t>(ancho, static_cast<std::size_t>(std::max<int>(c.hasta, 0)));
     }
     lector_.limitar_lineas(std::max(ancho + 1, kLineaMinima));
+
+    // The file is opened once; the build copies from this same descriptor.
+    // Anything but a regular file (a FIFO, a device, a folder) is refused
+    // before it is read: it could block, never end, or read differently twice.
+    // Opening without blocking keeps a FIFO with no writer from hanging here.
+    auto leido = std::make_shared<ArchivoLeido>();
+    if (contenido) {
+        total_bytes_ = contenido->size();
+        lector_.abrir_bytes(*contenido);
+    } else {
+        leido->fd = ::open(estado_.archivo.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (leido->fd >= 0) {
+            if (::fstat(leido->fd, &leido->inicial) != 0 || !S_ISREG(leido->inicial.st_mode)) {
+                terminar(resultado, FinRevision::no_regular);
+                return resultado;
+            }
+            ::fcntl(leido->fd, F_SETFL, ::fcntl(leido->fd, F_GETFL) & ~O_NONBLOCK);
+            total_bytes_ = static_cast<std::uint64_t>(leido->inicial.st_size);
+            lector_.abrir(::fcntl(leido->fd, F_DUPFD_CLOEXEC, 0));
+        } else {
+            lector_.abrir(-1);  // a file that cannot be opened reads as empty
+        }
+    }
     lector_.cada_tanto = [this] { avisar_progreso(); };
     if (entorno_.etapa) entorno_.etapa(Etapa::revision);
     if (entorno_.archivo_abierto) entorno_.archivo_abierto();
@@ -397,27 +417,30 @@ void Revision::revisar_tipo2() {
     const Declarante& d = estado_.declarante;
     revisar_largo(2);
 
-    std::string codigo = campo(2, 1);
-    if (codigo != "M") error(linea_, 2, "M", std::move(codigo), m_.tipo_presentacion, true, 1);
+    // Fields are compared as views into the record; a text is made only for
+    // a finding. This runs once per informado, so it is kept lean.
+    std::string r1, r2, r3, r4, r5;
+    const std::string_view codigo = vista(2, 1, r1);
+    if (codigo != "M") error(linea_, 2, "M", std::string(codigo), m_.tipo_presentacion, true, 1);
 
     if (estado_.formulario == "1831") {
         Validar_Valores_1831(registro_, linea_, estado_.tabla, informe_);
     }
     ++estado_.cantidad_tipo2;
 
-    std::string folio = campo(2, 2);
-    if (folio != d.folio) error(linea_, 2, d.folio, std::move(folio), m_.folio_tipo2, true, 2);
+    const std::string_view folio = vista(2, 2, r2);
+    if (folio != d.folio) error(linea_, 2, d.folio, std::string(folio), m_.folio_tipo2, true, 2);
 
-    std::string rut = campo(2, 4);
-    std::string dv = campo(2, 5);
+    const std::string_view rut = vista(2, 4, r3);
+    const std::string_view dv = vista(2, 5, r4);
     if (rut != d.rut || dv != d.dv) {
-        error(linea_, 2, d.rut + "-" + d.dv, rut + "-" + dv, m_.rut_tipo2, true,
-              rut != d.rut ? 4 : 5);
+        error(linea_, 2, d.rut + "-" + d.dv, std::string(rut) + "-" + std::string(dv), m_.rut_tipo2,
+              true, rut != d.rut ? 4 : 5);
     }
 
-    std::string tipo = campo(2, 3);
+    const std::string_view tipo = vista(2, 3, r5);
     if (tipo != d.tipo_declaracion) {
-        error(linea_, 2, d.tipo_declaracion, std::move(tipo), m_.tipo_declaracion, true, 3);
+        error(linea_, 2, d.tipo_declaracion, std::string(tipo), m_.tipo_declaracion, true, 3);
     }
 }
 
@@ -454,7 +477,13 @@ void Revision::revisar_tipo3() {
 ResultadoRevision Revisar(const Entorno& entorno, const Pedido& pedido,
                           const std::function<void(const Hallazgo&)>& al_anotar) {
     Revision revision(entorno, al_anotar);
-    return revision.correr(pedido);
+    return revision.correr(pedido, nullptr);
+}
+
+ResultadoRevision Revisar(const Entorno& entorno, const Pedido& pedido, std::string_view contenido,
+                          const std::function<void(const Hallazgo&)>& al_anotar) {
+    Revision revision(entorno, al_anotar);
+    return revision.correr(pedido, &contenido);
 }
 
 }  // namespace orvex

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -97,21 +98,22 @@ bool ArchivoRegistros::escribir(std::int64_t n, std::string_view registro, std::
     return true;
 }
 
-bool recorrer_registros(const std::filesystem::path& ruta,
-                        const std::function<bool(std::int64_t, std::string_view)>& fn,
-                        std::error_code& ec) {
-    const int fd = platform::open_shared(ruta, platform::SharedOpen::read, ec);
-    if (fd < 0) return false;
+namespace {
+
+// The record loop over the bytes `leer(destino, cuanto)` reads (0 at the end,
+// less than 0 on an error, with errno set); false with `ec` set on an error.
+template <typename Leer>
+bool recorrer_bloques(Leer&& leer, const std::function<bool(std::int64_t, std::string_view)>& fn,
+                      std::error_code& ec) {
     std::vector<char> buf(kBloque);
     std::size_t lleno = 0;
     std::int64_t n = 0;
     bool fin = false, seguir = true;
     while (seguir && !fin) {
-        ssize_t k = ::read(fd, buf.data() + lleno, buf.size() - lleno);
+        ssize_t k = leer(buf.data() + lleno, buf.size() - lleno);
         if (k < 0) {
             if (errno == EINTR) continue;
             ec = errno_ec();
-            ::close(fd);
             return false;
         }
         if (k == 0) fin = true;
@@ -131,8 +133,33 @@ bool recorrer_registros(const std::filesystem::path& ruta,
                   buf.begin() + static_cast<std::ptrdiff_t>(lleno), buf.begin());
         lleno -= usado;
     }
-    ::close(fd);
     return true;
+}
+
+}  // namespace
+
+bool recorrer_registros(const std::filesystem::path& ruta,
+                        const std::function<bool(std::int64_t, std::string_view)>& fn,
+                        std::error_code& ec) {
+    const int fd = platform::open_shared(ruta, platform::SharedOpen::read, ec);
+    if (fd < 0) return false;
+    const bool ok = recorrer_bloques(
+        [fd](char* destino, std::size_t cuanto) { return ::read(fd, destino, cuanto); }, fn, ec);
+    ::close(fd);
+    return ok;
+}
+
+bool recorrer_registros(std::string_view bytes,
+                        const std::function<bool(std::int64_t, std::string_view)>& fn) {
+    std::error_code ec;
+    return recorrer_bloques(
+        [&bytes](char* destino, std::size_t cuanto) {
+            const std::size_t n = std::min(cuanto, bytes.size());
+            std::copy_n(bytes.data(), n, destino);
+            bytes.remove_prefix(n);
+            return static_cast<ssize_t>(n);
+        },
+        fn, ec);
 }
 
 EscritorRegistros::~EscritorRegistros() {

@@ -27,7 +27,10 @@ class LineReader {
     bool open(const std::filesystem::path& p);  // the path is taken as it stands
     // Reads from an open descriptor, which the reader then owns and closes.
     bool open(int fd);
-    bool is_open() const { return fd_ >= 0; }
+    // Reads bytes held in memory, which must stay valid until the reader is
+    // closed or opened again; lines follow the same rules as a file's.
+    bool open_bytes(std::string_view bytes);
+    bool is_open() const { return fd_ >= 0 || memory_; }
     void close();
 
     // The next line without its line end, valid until the next call. False at
@@ -49,8 +52,11 @@ class LineReader {
     std::uint64_t line_number() const { return lines_; }
 
   private:
+    void start(std::size_t buffer);
     bool fill();
     int fd_ = -1;
+    bool memory_ = false;
+    std::string_view bytes_;  // what is left to read, with open_bytes
     std::vector<char> buf_;
     std::size_t begin_ = 0, end_ = 0;
     bool eof_ = false;
@@ -66,6 +72,9 @@ class LineReader {
 inline constexpr std::size_t kSmallFileMaxLine = 64 * 1024;
 std::vector<std::string> read_lines(const std::filesystem::path& p, std::error_code& ec,
                                     std::size_t max_line = kSmallFileMaxLine);
+// The lines of bytes held in memory, as read_lines gives those of a file.
+std::vector<std::string> split_lines(std::string_view bytes,
+                                     std::size_t max_line = kSmallFileMaxLine);
 
 // read_lines for a file in a folder others may write to: opened as
 // open_shared (platform/files.hpp) does, so a link or FIFO planted there is an

@@ -33,8 +33,13 @@ std::vector<std::string> lineas_de(const std::vector<std::size_t>& anchos) {
     return lineas;
 }
 
-void cargar(TextoRegistro& r, const std::vector<std::string>& lineas) {
-    r.empezar(lineas[0]);
+// Starts the record by copying its first line, or by taking it (`tomar`).
+void cargar(TextoRegistro& r, const std::vector<std::string>& lineas, bool tomando = false) {
+    std::string primera = lineas[0];
+    if (tomando)
+        r.tomar(primera);
+    else
+        r.empezar(primera);
     for (std::size_t k = 1; k < lineas.size(); ++k) r.agregar(lineas[k]);
 }
 
@@ -44,10 +49,11 @@ TEST(TextoRegistro, MatchesTheComposedTextForOneToFiveLines) {
         {6, 1, 4}, {2, 0, 7, 3}, {9, 4, 0, 6, 2}, {0},          {0, 4},
     };
     TextoRegistro r;  // reused across records, as the reader does
+    bool tomando = false;
     for (const auto& anchos : casos) {
         SCOPED_TRACE(::testing::PrintToString(anchos));
         std::vector<std::string> lineas = lineas_de(anchos);
-        cargar(r, lineas);
+        cargar(r, lineas, tomando = !tomando);
         const std::string esperado = componer(lineas);
         ASSERT_EQ(r.largo(), esperado.size());
         EXPECT_EQ(r.lineas(), lineas.size());
@@ -58,6 +64,14 @@ TEST(TextoRegistro, MatchesTheComposedTextForOneToFiveLines) {
                     naive = esperado.substr(desde - 1, cuantos);
                 ASSERT_EQ(r.tramo(desde, cuantos), naive)
                     << "desde " << desde << " cuantos " << cuantos;
+                // A view is given exactly for pieces within the first line.
+                std::string_view pieza;
+                const bool en_primera = desde >= 1 && desde - 1 + cuantos <= lineas[0].size() &&
+                                        desde <= lineas[0].size();
+                ASSERT_EQ(r.vista(desde, cuantos, pieza), en_primera);
+                if (en_primera) {
+                    ASSERT_EQ(pieza, naive);
+                }
             }
         }
         EXPECT_EQ(r.tramo(1, UINT64_MAX), esperado);

@@ -1,10 +1,14 @@
 // The structural review: every check by record type, the state handed to the
 // build, the outcomes, and the handling of lines the reader cannot place.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 
 #include "declaracion.hpp"
+#include "platform/numtext.hpp"
 #include "platform/text.hpp"
 
 namespace revtest {
@@ -634,6 +638,62 @@ TEST_F(Revision, LongFilesReportProgressAndLetEventsRun) {
     EXPECT_EQ(avisos.front().second, total);
     EXPECT_EQ(avisos.back(), std::make_pair(total, total));
     EXPECT_GE(bombeos, 1);
+}
+
+// A declaration whose lines end in a bare CR is one line to the reader. Its
+// first line, read before anything else, is held only up to the line bound:
+// a child reviews a 512 MB such file (sparse past the records) and its peak
+// memory stays far below the file's size.
+TEST_F(Revision, FirstLineOfCrOnlyEndsIsNotHeldWhole) {
+    std::string uno;
+    for (const std::string& l : limpia("1879").lineas()) uno += l + "\r";
+    fs::path ruta = tmp.write("cr.txt", uno);
+    constexpr std::uintmax_t kTamano = std::uintmax_t{512} << 20;
+    fs::resize_file(ruta, kTamano);
+
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+        orvex::ResultadoRevision r = revisar("1879", ruta.string());
+        const bool largo =
+            hallazgos.size() == 1 && hallazgos[0].mensaje == "LARGO ERRONEO" &&
+            hallazgos[0].informado == platform::with_sign_place(static_cast<double>(kTamano));
+        ::_exit(r.fin == FinRevision::con_errores && largo ? 0 : 1);
+    }
+    int estado = 0;
+    rusage uso{};
+    ASSERT_EQ(::wait4(hijo, &estado, 0, &uso), hijo);
+    ASSERT_TRUE(WIFEXITED(estado));
+    EXPECT_EQ(WEXITSTATUS(estado), 0);
+    EXPECT_LT(uso.ru_maxrss, 256 * 1024) << "peak KB of the child";
+}
+
+// Bytes in memory are reviewed as the same bytes in a file: same findings,
+// same counts, and no descriptor handed to the build.
+TEST_F(Revision, BytesInMemoryReviewAsTheFile) {
+    Declaracion d = limpia("1831");
+    d.t2[0].pres = "X";
+    Lineas l = d.lineas();
+    l[2].pop_back();
+    std::string bytes;
+    for (const std::string& linea : l) bytes += linea + "\n";
+    for (const std::string& contenido : {bytes, bytes + "\n2"}) {
+        orvex::ResultadoRevision archivo = revisar("1831", tmp.write("dj.txt", contenido).string());
+        const std::vector<std::string> esperado = descritos();
+        const std::string informe_archivo = informe();
+        archivo.bloqueo_informe.reset();  // the report folder is free for the next review
+        hallazgos.clear();
+        orvex::ResultadoRevision memoria =
+            orvex::Revisar(entorno, {"1831", "2018", tmp / "ninguno.txt"}, contenido,
+                           [this](const orvex::Hallazgo& h) { hallazgos.push_back(h); });
+        EXPECT_FALSE(esperado.empty());
+        EXPECT_EQ(descritos(), esperado);
+        EXPECT_EQ(informe(), informe_archivo);
+        EXPECT_EQ(memoria.fin, archivo.fin);
+        EXPECT_EQ(memoria.estado.lineas_registro0, archivo.estado.lineas_registro0);
+        EXPECT_EQ(memoria.estado.cantidad_tipo2, archivo.estado.cantidad_tipo2);
+        EXPECT_EQ(memoria.estado.leido, nullptr);
+    }
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ using TablaFormatos = std::array<FormatoRegistro, 10>;
 // digits, too large for 16 bits), whose record type is not a digit or whose
 // field number lies outside 0-40 is skipped; a later line overwrites an earlier one.
 TablaFormatos Cargar_Formatos(const std::filesystem::path& install, std::string_view form);
+// The same from the lines of the two files, already read.
+TablaFormatos Cargar_Formatos(const std::vector<std::string>& formatos,
+                              const std::vector<std::string>& registros, std::string_view form);
 
 // A numbered field of one record type as the catalogue describes it.
 struct CampoDescrito {
@@ -55,10 +58,12 @@ std::optional<CampoDescrito> Describir_Campo(const std::filesystem::path& instal
 
 // The entries of FormsDJ.txt: form number, ",", description. Empty lines are skipped.
 std::vector<std::string> Cargar_Formularios(const std::filesystem::path& install);
+std::vector<std::string> Cargar_Formularios(const std::vector<std::string>& lineas);
 
 // The tax years of ANOT.TXT: the upper-cased first four characters of each line;
 // the first entry is the default choice. Empty lines are skipped.
 std::vector<std::string> Cargar_Anos(const std::filesystem::path& install);
+std::vector<std::string> Cargar_Anos(const std::vector<std::string>& lineas);
 
 // The form number of a form-list entry: its first four characters.
 std::string_view numero_de_formulario(std::string_view entrada);
@@ -89,6 +94,9 @@ class TextoRegistro {
     TextoRegistro() = default;
     // Starts a record with its first line (clears what was held).
     void empezar(std::string_view primera, std::uint64_t recortado = 0);
+    // The same, taking the first line's text without a copy: `primera` is
+    // left with some other text (the buffer of the record held before).
+    void tomar(std::string& primera, std::uint64_t recortado = 0);
     // Adds the next line of a multi-line section.
     void agregar(std::string_view linea, std::uint64_t recortado = 0);
 
@@ -99,6 +107,15 @@ class TextoRegistro {
     // The characters from 1-based position `desde`, at most `cuantos`: shorter
     // when the text ends earlier, empty when it ends before `desde`.
     std::string tramo(std::uint64_t desde, std::uint64_t cuantos) const;
+    // The same piece as a view, when it lies within the first line (as every
+    // piece of a one-line record does); false otherwise.
+    bool vista(std::uint64_t desde, std::uint64_t cuantos, std::string_view& pieza) const {
+        if (desde == 0 || desde - 1 >= primera_.size() || cuantos > primera_.size() - (desde - 1))
+            return false;
+        pieza = std::string_view(primera_).substr(static_cast<std::size_t>(desde - 1),
+                                                  static_cast<std::size_t>(cuantos));
+        return true;
+    }
     bool empieza_con(std::string_view prefijo) const;
 
   private:
@@ -117,5 +134,10 @@ class TextoRegistro {
 // last position lies before its first, and a type or field number outside the table.
 std::string Valor_Campo(const TextoRegistro& registro, const TablaFormatos& tabla, int tipo,
                         int campo);
+// The same value as a view: into the record when the field lies within its
+// first line, else into `respaldo`, which then holds the value. Valid while
+// both live and the record is not changed.
+std::string_view Vista_Campo(const TextoRegistro& registro, const TablaFormatos& tabla, int tipo,
+                             int campo, std::string& respaldo);
 
 }  // namespace orvex

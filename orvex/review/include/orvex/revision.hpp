@@ -34,6 +34,8 @@ class LectorDeclaracion {
     bool abrir(const std::filesystem::path& archivo);
     // The same on an open descriptor, which the reader then owns.
     bool abrir(int fd);
+    // The same on bytes in memory, which must outlive the reading.
+    bool abrir_bytes(std::string_view bytes);
     void cerrar() { lector_.close(); }
     // Keeps at most `bytes` of each line; longer lines count whole in the
     // record's length (see TextoRegistro).
@@ -107,6 +109,11 @@ struct Pedido {
 // holds only its header and the result is sin_archivo; the caller tells the
 // user. `al_anotar` (may be empty) receives every error as it is written.
 ResultadoRevision Revisar(const Entorno& entorno, const Pedido& pedido,
+                          const std::function<void(const Hallazgo&)>& al_anotar = {});
+// The same review on the declaration's bytes, held in memory, in place of the
+// file `pedido.archivo` names (which is not opened). The state it hands on
+// holds no descriptor, so a build opens the file itself.
+ResultadoRevision Revisar(const Entorno& entorno, const Pedido& pedido, std::string_view contenido,
                           const std::function<void(const Hallazgo&)>& al_anotar = {});
 
 // Checks of form 1831 on one type-2 record (date, amount, medium).

@@ -52,6 +52,9 @@ class ArchivoRegistros {
 bool recorrer_registros(const std::filesystem::path& ruta,
                         const std::function<bool(std::int64_t, std::string_view)>& fn,
                         std::error_code& ec);
+// The same over the bytes of a grid work file held in memory.
+bool recorrer_registros(std::string_view bytes,
+                        const std::function<bool(std::int64_t, std::string_view)>& fn);
 
 // Writes records 1, 2, ... in order through a large buffer, into a new file
 // beside the destination that takes the destination's name only once whole:
