@@ -1,9 +1,11 @@
 // The installer's desktop entry for program and folder paths of any bytes
 // (but NUL, which no path holds), and the desktop-folder setting of a
 // user-dirs file: the entry keeps its fixed lines, no path can add a line or
-// a key, and the Exec and Path values decode back to the paths given.
+// a key, and the Exec, TryExec, Path and StartupWMClass values decode back
+// to the paths given.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,9 +89,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                               : in.substr(corte + 1));
     const std::string entrada = setup::entrada_escritorio(programa, carpeta);
     const std::vector<std::string_view> l = lineas(entrada);
-    if (l.size() != 9 || l[0] != "[Desktop Entry]") std::abort();
-    if (l[5].substr(0, 5) != "Exec=" || l[6].substr(0, 5) != "Path=") std::abort();
-    if (argumento(cadena(l[5].substr(5))) != programa) std::abort();
-    if (cadena(l[6].substr(5)) != carpeta) std::abort();
+    if (l.size() != 12 || l[0] != "[Desktop Entry]") std::abort();
+    if (l[5].substr(0, 5) != "Exec=" || l[6].substr(0, 8) != "TryExec=" ||
+        l[7].substr(0, 5) != "Path=" || l[9].substr(0, 15) != "StartupWMClass=")
+        std::abort();
+    // A program path with "%" is started through env.
+    std::string exec = cadena(l[5].substr(5));
+    if (programa.find('%') != std::string::npos) {
+        if (exec.substr(0, 4) != "env ") std::abort();
+        exec.erase(0, 4);
+    }
+    if (argumento(exec) != programa) std::abort();
+    if (cadena(l[6].substr(8)) != programa) std::abort();
+    if (cadena(l[7].substr(5)) != carpeta) std::abort();
+    if (cadena(l[9].substr(15)) != std::filesystem::path(programa).filename().string())
+        std::abort();
     return 0;
 }

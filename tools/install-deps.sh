@@ -10,7 +10,7 @@ packages=(
   libxlsxwriter-dev libzip-dev libpugixml-dev zlib1g-dev
   nlohmann-json3-dev python3-jsonschema
   7zip openssl coreutils python3 python3-openpyxl libreoffice-calc-nogui
-  xvfb xauth fonts-dejavu-core twm xfonts-base
+  xvfb xauth fonts-dejavu-core xfonts-base
   openbox xdotool x11-utils xclip
   desktop-file-utils dpkg-dev file lintian
   qt6-translations-l10n

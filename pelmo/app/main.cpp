@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     // is what counts.
     platform::InstanceLock candado;
     std::error_code ec;
-    const auto r = candado.try_acquire(platform::join(install, ".pelmo.lock"), ec);
+    const auto r =
+        candado.try_acquire(platform::join(install, std::string(platform::kCandadoEditor)), ec);
     const bool otra_copia =
         r == platform::InstanceLock::Result::busy ||
         (r == platform::InstanceLock::Result::failed && platform::another_copy_running());

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <random>
 
+#include "platform/files.hpp"
 #include "platform/opciones.hpp"
 #include "platform/paths.hpp"
 
@@ -419,7 +420,7 @@ std::string entrada_escritorio(const fs::path& programa, const fs::path& carpeta
            "\nComment=" + std::string(comentario) + "\nExec=" + exec +
            "\nTryExec=" + valor_cadena(programa.string()) +
            "\nPath=" + valor_cadena(carpeta.string()) + "\nIcon=" + std::string(kIcono) +
-           "\nStartupWMClass=" + programa.filename().string() +
+           "\nStartupWMClass=" + valor_cadena(programa.filename().string()) +
            "\nTerminal=false\nCategories=Office;Finance;\n";
 }
 
@@ -637,6 +638,16 @@ Desinstalacion Desinstalar(const fs::path& instalacion, const fs::path& carpeta_
             quitar(platform::resolve(instalacion / paso.nombre), std::string(paso.nombre));
     for (std::string_view nombre : {platform::kArchivoVersion, platform::kVersionAvisada})
         quitar(instalacion / nombre, std::string(nombre));
+    // The editor's lock goes only when no editor holds it: removed under a
+    // running editor, a second one could lock a new file beside it.
+    {
+        platform::InstanceLock candado;
+        std::error_code e;
+        const fs::path lock = instalacion / platform::kCandadoEditor;
+        if (fs::is_regular_file(fs::symlink_status(lock, e)) &&
+            candado.try_acquire(lock, e) == platform::InstanceLock::Result::acquired)
+            quitar(lock, std::string(platform::kCandadoEditor));
+    }
     const fs::path sistema = platform::resolve(instalacion / "Sistema");
     for (std::string_view nombre : kArchivosSistema)
         quitar(platform::resolve(sistema / nombre), "Sistema/" + std::string(nombre));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../support/temp_folder.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "setup/instalacion.hpp"
@@ -251,6 +252,7 @@ TEST_F(Instalacion, UninstallRemovesWhatSetupPutAndKeepsTheUsersData) {
     t_.write("unidad/Orvex18/Forms/1805/datos.txt", "datos");
     t_.write("unidad/GEN_2018/ZIP/histzip.txt", "historia");
     t_.write("unidad/Orvex18/.orvex-version-avisada", "1.7\n");
+    t_.write("unidad/Orvex18/.pelmo.lock", "");  // left by an editor that has ended
     // An entry of another installation of the same user stays.
     t_.write("casa/Escritorio/Otra.desktop", "[Desktop Entry]\n");
     const setup::CarpetasUsuario carpetas = entorno().carpetas;
@@ -268,6 +270,15 @@ TEST_F(Instalacion, UninstallRemovesWhatSetupPutAndKeepsTheUsersData) {
     EXPECT_EQ(read_file(raiz() / "GEN_2018/ZIP/histzip.txt"), "historia");
     EXPECT_EQ(entradas(t_ / "casa/Escritorio"), std::vector<std::string>{"Otra.desktop"});
     EXPECT_TRUE(entradas(carpetas.aplicaciones).empty());
+
+    // The lock of an editor still running stays, and with it its folder.
+    platform::InstanceLock editor;
+    std::error_code ec;
+    ASSERT_EQ(editor.try_acquire(instalacion() / ".pelmo.lock", ec),
+              platform::InstanceLock::Result::acquired);
+    d = setup::Desinstalar(instalacion(), medio(), carpetas, true);
+    EXPECT_TRUE(fs::exists(instalacion() / ".pelmo.lock"));
+    editor.release();
 
     // Asked to, the data go too.
     d = setup::Desinstalar(instalacion(), medio(), carpetas, true);

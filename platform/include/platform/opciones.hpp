@@ -23,6 +23,8 @@ inline constexpr std::string_view kArchivoVersion = ".orvex-version";
 inline constexpr std::string_view kVersionDelMedio = "version";
 // The medium's version the user was told of, in the installation folder.
 inline constexpr std::string_view kVersionAvisada = ".orvex-version-avisada";
+// The editor's instance lock in the installation folder, held while it runs.
+inline constexpr std::string_view kCandadoEditor = ".pelmo.lock";
 
 // After the set-up medium was upgraded: its version when it differs from
 // `instalada` (the running program's), the first time only for that version
