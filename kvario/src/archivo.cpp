@@ -287,13 +287,7 @@ int Guardado::temporal() {
     const std::string prefijo = "." + destino_.filename().string() + ".kv";
     platform::remove_stale_temps(destino_.parent_path(), [&prefijo](std::string_view n) {
         if (n.size() <= prefijo.size() || n.substr(0, prefijo.size()) != prefijo) return 0L;
-        const std::string_view resto = n.substr(prefijo.size());
-        const std::size_t guion = resto.find('-');
-        if (guion == 0 || guion > 10 || resto.find_first_not_of("0123456789-") != resto.npos)
-            return 0L;
-        long pid = 0;
-        for (char c : resto.substr(0, guion)) pid = pid * 10 + (c - '0');
-        return pid;
+        return platform::numbered_temp_owner(n.substr(prefijo.size()));
     });
     // A fresh name next to the data file that cannot be guessed, created
     // exclusively; the umask applies to a new file.

@@ -105,6 +105,17 @@ long temp_owner(const std::filesystem::path& target, std::string_view name) {
     return pid;
 }
 
+long numbered_temp_owner(std::string_view rest) {
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 10 ||
+        rest.find_first_not_of("0123456789-") != std::string_view::npos ||
+        rest.find('-', dash + 1) != std::string_view::npos)
+        return 0;
+    long pid = 0;
+    for (char c : rest.substr(0, dash)) pid = pid * 10 + (c - '0');
+    return pid;
+}
+
 std::size_t remove_stale_temps(const std::filesystem::path& folder,
                                const std::function<long(std::string_view)>& owner) {
     std::size_t removed = 0;

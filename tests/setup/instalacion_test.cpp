@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/file_size_limit.hpp"
 #include "../support/temp_folder.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -165,19 +166,8 @@ TEST_F(Instalacion, AFailedCopyIsToldKeepsTheEarlierSetAndStartsNoMissingProgram
     // Tolvan is too big for the disk (a file-size limit stands for a full disk).
     t_.write("medio/libTolvan.so", std::string(64 * 1024, 't'));
     const auto instalar_lleno = [&] {
-        struct sigaction ignorar {
-        }, antes{};
-        ignorar.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignorar, &antes);
-        rlimit limite{}, previo{};
-        ::getrlimit(RLIMIT_FSIZE, &previo);
-        limite.rlim_cur = 4096;
-        limite.rlim_max = previo.rlim_max;
-        ::setrlimit(RLIMIT_FSIZE, &limite);
-        setup::Resultado r = setup::Instalar(entorno());
-        ::setrlimit(RLIMIT_FSIZE, &previo);
-        ::sigaction(SIGXFSZ, &antes, nullptr);
-        return r;
+        const testsupport::FileSizeLimit lleno(4096);
+        return setup::Instalar(entorno());
     };
 
     // A first installation: nothing of the set is put in place, no entry.
@@ -338,18 +328,10 @@ TEST(CopiarArchivo, AWriteThatFailsHalfwayLeavesTheOldTargetAndNoLeftover) {
     const fs::path origen = t.write("medio/libKvario3.so", std::string(64 * 1024, 'n'));
     const fs::path destino = t.write("Orvex18/libKvario3.so", "biblioteca vieja");
     // The disk "fills up" after 4 KiB: a write beyond it fails.
-    struct sigaction ignorar {
-    }, antes{};
-    ignorar.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignorar, &antes);
-    rlimit limite{}, previo{};
-    ::getrlimit(RLIMIT_FSIZE, &previo);
-    limite.rlim_cur = 4096;
-    limite.rlim_max = previo.rlim_max;
-    ::setrlimit(RLIMIT_FSIZE, &limite);
-    const bool copiado = setup::Copiar_Archivo(origen, destino);
-    ::setrlimit(RLIMIT_FSIZE, &previo);
-    ::sigaction(SIGXFSZ, &antes, nullptr);
+    const bool copiado = [&] {
+        const testsupport::FileSizeLimit lleno(4096);
+        return setup::Copiar_Archivo(origen, destino);
+    }();
 
     EXPECT_FALSE(copiado);
     EXPECT_EQ(read_file(destino), "biblioteca vieja");

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/file_size_limit.hpp"
 #include "../support/temp_folder.hpp"
 #include "components/component.hpp"
 
@@ -127,8 +128,9 @@ TEST_F(Medio, HeadlessInstallRegistersTheComponentsAndGivesAWorkingTree) {
         const Salida r = correr(t_, {"/usr/bin/readelf", "-dW", (instalacion / f).string()});
         if (r.estado < 0) GTEST_SKIP() << "readelf is not installed";
         const std::size_t runpath = r.out.find("RUNPATH");
-        if (runpath != std::string::npos)
+        if (runpath != std::string::npos) {
             EXPECT_NE(r.out.find("[$ORIGIN]\n", runpath), std::string::npos) << f << r.out;
+        }
     }
 
     // The installed tree reviews, stamps and packs the demo's clean sample.
@@ -182,18 +184,10 @@ TEST_F(Medio, HeadlessExitStatusesOfRefusedDrives) {
 
 TEST_F(Medio, AFullDiskEndsWithStatus3NamingTheFilesAndWritesNoEntry) {
     // A file-size limit stands for a disk that fills up: the programs do not fit.
-    struct sigaction ignorar {
-    }, antes{};
-    ignorar.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignorar, &antes);
-    rlimit limite{}, previo{};
-    ::getrlimit(RLIMIT_FSIZE, &previo);
-    limite.rlim_cur = 64 * 1024;
-    limite.rlim_max = previo.rlim_max;
-    ::setrlimit(RLIMIT_FSIZE, &limite);
-    const Salida s = instalar(t_ / "unidad");
-    ::setrlimit(RLIMIT_FSIZE, &previo);
-    ::sigaction(SIGXFSZ, &antes, nullptr);
+    const Salida s = [&] {
+        const testsupport::FileSizeLimit lleno(64 * 1024);
+        return instalar(t_ / "unidad");
+    }();
 
     EXPECT_EQ(s.estado, 3);
     EXPECT_TRUE(s.err.starts_with("La instalación no terminó. No se pudo copiar: orvex, "))

@@ -179,13 +179,8 @@ FinZip Crear_Archivo_ZIP(const Entorno& entorno, std::string_view rut_Decla,
         if (n.size() <= prefijo.size() + 4 || n.substr(0, prefijo.size()) != prefijo ||
             n.substr(n.size() - 4) != ".zip")
             return 0L;
-        const std::string_view resto = n.substr(prefijo.size(), n.size() - prefijo.size() - 4);
-        const std::size_t guion = resto.find('-');
-        if (guion == 0 || guion > 10 || resto.find_first_not_of("0123456789-") != resto.npos)
-            return 0L;
-        long pid = 0;
-        for (char c : resto.substr(0, guion)) pid = pid * 10 + (c - '0');
-        return pid;
+        return platform::numbered_temp_owner(
+            n.substr(prefijo.size(), n.size() - prefijo.size() - 4));
     });
     std::error_code ec;
     const fs::path carpeta = platform::create_temp_folder_beside(rutas.archivo, ec);

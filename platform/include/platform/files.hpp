@@ -38,6 +38,10 @@ std::filesystem::path create_temp_folder_beside(const std::filesystem::path& tar
 // above name them; 0 for any other name.
 long temp_owner(const std::filesystem::path& target, std::string_view name);
 
+// The process id that `rest` starts with when it reads "PID-N" (digits, one
+// dash, digits), the shape of older temporary names; 0 for anything else.
+long numbered_temp_owner(std::string_view rest);
+
 // Removes the entries of `folder` that `owner` recognises as temporaries
 // (giving the process that made them, 0 for other names) when that process is
 // gone: files are removed, folders with what they hold; links and anything
