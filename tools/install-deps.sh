@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev python3-jsonschema
   7zip openssl coreutils python3 python3-openpyxl libreoffice-calc-nogui
   xvfb xauth fonts-dejavu-core xfonts-base
-  openbox xdotool x11-utils xclip
+  openbox xdotool x11-utils xclip libxcb1-dev
   desktop-file-utils dpkg-dev file lintian
   qt6-translations-l10n
 )

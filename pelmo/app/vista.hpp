@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "pelmo/comun.hpp"
 
@@ -46,17 +47,24 @@ class MarcoVentana : public QMainWindow {
 };
 
 // The button bar and the error window: top-level windows that the user can
-// neither close nor move; they stay where the frame's layout puts them.
+// neither close nor move; they stay where the frame's layout puts them. On
+// X11 the window manager is asked to offer no control box and no move,
+// resize, minimise, maximise or close; a close request and a move are still
+// refused here for managers that ignore that.
+class SinControlesX11;
 class SateliteVentana : public QWidget {
   public:
     SateliteVentana(Vista& vista, QWidget* duena);
+    ~SateliteVentana() override;
 
   protected:
     void closeEvent(QCloseEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
   private:
     Vista& vista_;
+    std::unique_ptr<SinControlesX11> sin_controles_;  // null off X11
 };
 
 // Drops the mouse and key input meant for the frame, the button bar and the

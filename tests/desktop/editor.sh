@@ -205,6 +205,26 @@ case_windows() {
   sleep 1
   read -r -a b <<<"$(outer "$bar")"
   [ "${b[0]} ${b[1]}" = "${f[2]} 0" ] || fail "windows: the bar stayed moved at ${b[0]},${b[1]}"
+  # The manager itself offers no move, resize, minimise or maximise on the
+  # satellites (a title and a border, no functions), also after the editor
+  # has re-laid them out. (openbox keeps a close action on every window with
+  # a title bar; the Alt+F4 check above covers it.)
+  local hints actions
+  for w in "$bar" "$errs"; do
+    hints=$(xprop -id "$w" _MOTIF_WM_HINTS | sed -n 's/.*= *//p')
+    [ "$hints" = "0x3, 0x0, 0xa, 0x0, 0x0" ] || fail "windows: hints of window $w are '$hints'"
+    actions=$(xprop -id "$w" _NET_WM_ALLOWED_ACTIONS)
+    if grep -Eo '_NET_WM_ACTION_(MOVE|RESIZE|MINIMIZE|MAXIMIZE_[A-Z]+|FULLSCREEN)' <<<"$actions"; then
+      fail "windows: the manager offers the above on window $w"
+    fi
+  done
+  # A minimise request leaves them (and the frame) on screen.
+  for w in "$bar" "$errs"; do
+    xdotool windowminimize "$w"
+    sleep 0.5
+    xwininfo -id "$w" | grep -q IsViewable || fail "windows: window $w was minimised"
+    xwininfo -id "$frame" | grep -q IsViewable || fail "windows: minimising $w hid the frame"
+  done
   kill -0 "$editor" 2>/dev/null || fail "windows: the editor ended"
   stop_editor
 }
