@@ -385,7 +385,14 @@ bool ClsURL::EscribirDatos() {
 
 bool ClsURL::Nuevo_Archivo() {
     try {
+        // A new file is most often the same data written again (a save after
+        // a read or an earlier save): the new list starts with room for as
+        // many entries as the old one held, so filling it does not rebuild
+        // its index again and again as it grows.
+        const std::size_t antes = lista_ ? lista_->size() : 0;
+        lista_.reset();
         lista_ = std::make_shared<ListaPares>();
+        if (antes > 0) lista_->reservar(antes);
         return true;
     } catch (...) {
         return false;
