@@ -53,8 +53,12 @@ std::string ansi(const std::string& utf8) {
 
 // Whether a save writes the entry: both its key and its value are non-blank.
 bool se_graba(std::string_view texto) {
-    return !platform::trim(Clave_de_Par(texto)).empty() &&
-           !platform::trim(Valor_de_Par(texto)).empty();
+    // Key and value split at the first "=", found once (an entry without a
+    // key, "=" first, has none).
+    const std::size_t igual = texto.find('=');
+    if (igual == std::string_view::npos || igual == 0) return false;
+    return !platform::trim(texto.substr(0, igual)).empty() &&
+           !platform::trim(texto.substr(igual + 1)).empty();
 }
 
 // Bytes that the format cannot hold inside an entry: "&" ends it, and the
