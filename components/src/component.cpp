@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "components/component.hpp"
@@ -38,36 +39,42 @@ std::string lower_ascii(std::string_view s) {
 }
 
 // The converted arguments of one call: up to four are built in place, only
-// as many as there are; more go to the heap.
+// as many as there are; more go to the heap. Each is built directly from
+// the conversion's result, without a move in between.
 class Arguments {
   public:
     explicit Arguments(std::size_t count) {
-        if (count > kInline) many_.reserve(count);
+        if (count > kInline) {
+            heap_.reset(static_cast<unsigned char*>(
+                ::operator new(count * sizeof(Variant), std::align_val_t(alignof(Variant)))));
+            base_ = heap_.get();
+        }
     }
     ~Arguments() {
         for (std::size_t i = 0; i < built_; ++i) std::launder(slot(i))->~Variant();
     }
     Arguments(const Arguments&) = delete;
     Arguments& operator=(const Arguments&) = delete;
-    void add(Variant v) {
-        if (many_.capacity() > 0) {
-            many_.push_back(std::move(v));
-        } else {
-            new (raw_ + built_ * sizeof(Variant)) Variant(std::move(v));
-            ++built_;
-        }
+    // Builds the next argument from what `make` returns.
+    template <class F>
+    void add(F&& make) {
+        new (base_ + built_ * sizeof(Variant)) Variant(make());
+        ++built_;
     }
-    std::span<Variant> span() {
-        if (many_.capacity() > 0) return many_;
-        return {std::launder(slot(0)), built_};
-    }
+    std::span<Variant> span() { return {std::launder(slot(0)), built_}; }
 
   private:
     static constexpr std::size_t kInline = 4;
-    Variant* slot(std::size_t i) { return reinterpret_cast<Variant*>(raw_ + i * sizeof(Variant)); }
+    struct Liberar {
+        void operator()(unsigned char* p) const {
+            ::operator delete(p, std::align_val_t(alignof(Variant)));
+        }
+    };
+    Variant* slot(std::size_t i) { return reinterpret_cast<Variant*>(base_ + i * sizeof(Variant)); }
     alignas(Variant) unsigned char raw_[kInline * sizeof(Variant)];
+    unsigned char* base_ = raw_;
     std::size_t built_ = 0;
-    std::vector<Variant> many_;
+    std::unique_ptr<unsigned char, Liberar> heap_;
 };
 
 }  // namespace
@@ -211,7 +218,7 @@ Variant invoke(Object& object, int member, unsigned kinds, std::span<const Arg> 
     for (std::size_t i = 0; i < args.size(); ++i) {
         Variant::Type t = i < m.params.size() ? m.params[i].type : m.value_type;
         if (assigns && i == m.params.size() && kind == call_set) t = Variant::Type::object;
-        work.add(args[i].converted(t));
+        work.add([&] { return args[i].converted(t); });
     }
 
     Variant result = object.invoke(member, kind, work.span());

@@ -53,8 +53,12 @@ std::string ansi(const std::string& utf8) {
 
 // Whether a save writes the entry: both its key and its value are non-blank.
 bool se_graba(std::string_view texto) {
-    return !platform::trim(Clave_de_Par(texto)).empty() &&
-           !platform::trim(Valor_de_Par(texto)).empty();
+    // Key and value split at the first "=", found once (an entry without a
+    // key, "=" first, has none).
+    const std::size_t igual = texto.find('=');
+    if (igual == std::string_view::npos || igual == 0) return false;
+    return !platform::trim(texto.substr(0, igual)).empty() &&
+           !platform::trim(texto.substr(igual + 1)).empty();
 }
 
 // Bytes that the format cannot hold inside an entry: "&" ends it, and the
@@ -125,85 +129,90 @@ const comp::ClassTable<ClsURL>& ClsURL::table() {
     using comp::call_get, comp::call_let, comp::call_method, comp::call_set;
     using A = std::span<Variant>;
     using K = comp::CallKind;
-    const comp::Parameter codigo{"Codigo", T::text, false};
-    const comp::Parameter valor{"Valor", T::text, false};
-    const comp::Parameter codigo_ref{"Codigo", T::text, true};
-    const comp::Parameter indice{"indice_numerico", T::int32, true};
-    static const comp::ClassTable<ClsURL> t(
-        "clsURL",
-        {
-            {{"colDatosURL", call_get | call_set, {}, T::object},
-             [](ClsURL& o, K kind, A a) -> Variant {
-                 if (kind != comp::call_set)
-                     return comp::ObjectRef(std::make_shared<Coleccion>(o.colDatosURL()));
-                 comp::ObjectRef lista = a[0].to_object();
-                 if (!lista) {
-                     o.colDatosURL(nullptr);
-                 } else if (auto* c = dynamic_cast<Coleccion*>(lista.get())) {
-                     o.colDatosURL(c->lista());
-                 } else {
-                     throw ComponentError(platform::err::type_mismatch);
-                 }
-                 return {};
-             }},
-            {{"Cerrar", call_method, {}, T::empty},
-             [](ClsURL& o, K, A) -> Variant {
-                 o.Cerrar();
-                 return {};
-             }},
-            {{"Crear_indice_de_elementos", call_method, {}, T::boolean},
-             [](ClsURL& o, K, A) -> Variant { return o.Crear_indice_de_elementos(); }},
-            {{"ADD_Valor", call_method, {codigo, valor}, T::empty},
-             [](ClsURL& o, K, A a) -> Variant {
-                 o.ADD_Valor(a[0].text(), a[1].text());
-                 return {};
-             }},
-            {{"Version", call_method, {}, T::text},
-             [](ClsURL& o, K, A) -> Variant { return o.Version(); }},
-            {{"ADD_Valor_Header", call_method, {codigo, valor}, T::empty},
-             [](ClsURL& o, K, A a) -> Variant {
-                 o.ADD_Valor_Header(a[0].text(), a[1].text());
-                 return {};
-             }},
-            {{"DEL_Valor", call_method, {codigo_ref}, T::empty},
-             [](ClsURL& o, K, A a) -> Variant {
-                 o.DEL_Valor(a[0].text());
-                 return {};
-             }},
-            {{"Get_Valor", call_method, {codigo_ref}, T::text},
-             [](ClsURL& o, K, A a) -> Variant { return o.Get_Valor(a[0].text()); }},
-            {{"GETidx_Key", call_method, {indice}, T::text},
-             [](ClsURL& o, K, A a) -> Variant { return o.GETidx_Key(a[0].to_int32()); }},
-            {{"GETidx_Valor", call_method, {indice}, T::text},
-             [](ClsURL& o, K, A a) -> Variant { return o.GETidx_Valor(a[0].to_int32()); }},
-            {{"EscribirDatos", call_method, {}, T::boolean},
-             [](ClsURL& o, K, A) -> Variant { return o.EscribirDatos(); }},
-            {{"Nuevo_Archivo", call_method, {}, T::boolean},
-             [](ClsURL& o, K, A) -> Variant { return o.Nuevo_Archivo(); }},
-            {{"LeerDatos", call_method, {}, T::boolean},
-             [](ClsURL& o, K, A) -> Variant { return o.LeerDatos(); }},
-            {{"LeerDatos_Header", call_method, {}, T::boolean},
-             [](ClsURL& o, K, A) -> Variant { return o.LeerDatos_Header(); }},
-            {{"MoverArchivo",
-              call_method,
-              {{"fileOrigen", T::text, true}, {"FileDestino", T::text, true}},
-              T::boolean},
-             [](ClsURL& o, K, A a) -> Variant { return o.MoverArchivo(a[0].text(), a[1].text()); }},
-            {{"UbicacionArchivo", call_let, {}, T::text},
-             [](ClsURL& o, K, A a) -> Variant {
-                 o.UbicacionArchivo(a[0].text());
-                 return {};
-             }},
-            {{"MensajeError", call_get, {}, T::text},
-             [](ClsURL& o, K, A) -> Variant { return o.MensajeError(); }},
-            {{"UbicacionArchivo2", call_let, {}, T::text},
-             [](ClsURL& o, K, A a) -> Variant {
-                 o.UbicacionArchivo2(a[0].text());
-                 return {};
-             }},
-            {{"Cantidad_de_Elementos", call_get, {}, T::int32},
-             [](ClsURL& o, K, A) -> Variant { return o.Cantidad_de_Elementos(); }},
-        });
+    // Built once: every call of a member passes through here.
+    static const comp::ClassTable<ClsURL> t = [] {
+        const comp::Parameter codigo{"Codigo", T::text, false};
+        const comp::Parameter valor{"Valor", T::text, false};
+        const comp::Parameter codigo_ref{"Codigo", T::text, true};
+        const comp::Parameter indice{"indice_numerico", T::int32, true};
+        return comp::ClassTable<ClsURL>(
+            "clsURL",
+            {
+                {{"colDatosURL", call_get | call_set, {}, T::object},
+                 [](ClsURL& o, K kind, A a) -> Variant {
+                     if (kind != comp::call_set)
+                         return comp::ObjectRef(std::make_shared<Coleccion>(o.colDatosURL()));
+                     comp::ObjectRef lista = a[0].to_object();
+                     if (!lista) {
+                         o.colDatosURL(nullptr);
+                     } else if (auto* c = dynamic_cast<Coleccion*>(lista.get())) {
+                         o.colDatosURL(c->lista());
+                     } else {
+                         throw ComponentError(platform::err::type_mismatch);
+                     }
+                     return {};
+                 }},
+                {{"Cerrar", call_method, {}, T::empty},
+                 [](ClsURL& o, K, A) -> Variant {
+                     o.Cerrar();
+                     return {};
+                 }},
+                {{"Crear_indice_de_elementos", call_method, {}, T::boolean},
+                 [](ClsURL& o, K, A) -> Variant { return o.Crear_indice_de_elementos(); }},
+                {{"ADD_Valor", call_method, {codigo, valor}, T::empty},
+                 [](ClsURL& o, K, A a) -> Variant {
+                     o.ADD_Valor(a[0].text(), a[1].text());
+                     return {};
+                 }},
+                {{"Version", call_method, {}, T::text},
+                 [](ClsURL& o, K, A) -> Variant { return o.Version(); }},
+                {{"ADD_Valor_Header", call_method, {codigo, valor}, T::empty},
+                 [](ClsURL& o, K, A a) -> Variant {
+                     o.ADD_Valor_Header(a[0].text(), a[1].text());
+                     return {};
+                 }},
+                {{"DEL_Valor", call_method, {codigo_ref}, T::empty},
+                 [](ClsURL& o, K, A a) -> Variant {
+                     o.DEL_Valor(a[0].text());
+                     return {};
+                 }},
+                {{"Get_Valor", call_method, {codigo_ref}, T::text},
+                 [](ClsURL& o, K, A a) -> Variant { return o.Get_Valor(a[0].text()); }},
+                {{"GETidx_Key", call_method, {indice}, T::text},
+                 [](ClsURL& o, K, A a) -> Variant { return o.GETidx_Key(a[0].to_int32()); }},
+                {{"GETidx_Valor", call_method, {indice}, T::text},
+                 [](ClsURL& o, K, A a) -> Variant { return o.GETidx_Valor(a[0].to_int32()); }},
+                {{"EscribirDatos", call_method, {}, T::boolean},
+                 [](ClsURL& o, K, A) -> Variant { return o.EscribirDatos(); }},
+                {{"Nuevo_Archivo", call_method, {}, T::boolean},
+                 [](ClsURL& o, K, A) -> Variant { return o.Nuevo_Archivo(); }},
+                {{"LeerDatos", call_method, {}, T::boolean},
+                 [](ClsURL& o, K, A) -> Variant { return o.LeerDatos(); }},
+                {{"LeerDatos_Header", call_method, {}, T::boolean},
+                 [](ClsURL& o, K, A) -> Variant { return o.LeerDatos_Header(); }},
+                {{"MoverArchivo",
+                  call_method,
+                  {{"fileOrigen", T::text, true}, {"FileDestino", T::text, true}},
+                  T::boolean},
+                 [](ClsURL& o, K, A a) -> Variant {
+                     return o.MoverArchivo(a[0].text(), a[1].text());
+                 }},
+                {{"UbicacionArchivo", call_let, {}, T::text},
+                 [](ClsURL& o, K, A a) -> Variant {
+                     o.UbicacionArchivo(a[0].text());
+                     return {};
+                 }},
+                {{"MensajeError", call_get, {}, T::text},
+                 [](ClsURL& o, K, A) -> Variant { return o.MensajeError(); }},
+                {{"UbicacionArchivo2", call_let, {}, T::text},
+                 [](ClsURL& o, K, A a) -> Variant {
+                     o.UbicacionArchivo2(a[0].text());
+                     return {};
+                 }},
+                {{"Cantidad_de_Elementos", call_get, {}, T::int32},
+                 [](ClsURL& o, K, A) -> Variant { return o.Cantidad_de_Elementos(); }},
+            });
+    }();
     return t;
 }
 
@@ -250,7 +259,10 @@ bool ClsURL::Crear_indice_de_elementos() {
 
 void ClsURL::ADD_Valor(const std::string& Codigo, const std::string& Valor) {
     try {
-        std::string texto = Codigo + "=" + Valor;
+        // The entry text is built in a buffer kept between calls: the list
+        // copies it, and a save adds hundreds of thousands of entries.
+        std::string& texto = texto_;
+        texto.assign(Codigo).append(1, '=').append(Valor);
         if (!lista().agregar(Codigo, texto)) {
             // The key is there: the entry is replaced and becomes the last one.
             lista().quitar(Codigo);
@@ -377,7 +389,14 @@ bool ClsURL::EscribirDatos() {
 
 bool ClsURL::Nuevo_Archivo() {
     try {
+        // A new file is most often the same data written again (a save after
+        // a read or an earlier save): the new list starts with room for as
+        // many entries as the old one held, so filling it does not rebuild
+        // its index again and again as it grows.
+        const std::size_t antes = lista_ ? lista_->size() : 0;
+        lista_.reset();
         lista_ = std::make_shared<ListaPares>();
+        if (antes > 0) lista_->reservar(antes);
         return true;
     } catch (...) {
         return false;

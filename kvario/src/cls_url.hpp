@@ -58,6 +58,7 @@ class ClsURL final : public comp::TableObject<ClsURL> {
     std::string carpeta_;
     std::string ruta_completa_;
     std::string error_;
+    std::string texto_;  // ADD_Valor's entry text, reused
     std::vector<std::string> indice_;
     bool indice_hecho_ = false;
 };

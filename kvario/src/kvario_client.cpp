@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <iterator>
+
 #include "platform/errors.hpp"
 #include "platform/text.hpp"
 
@@ -26,81 +28,106 @@ std::string texto_de_ruta(const std::filesystem::path& ruta) {
 
 Kvario::Kvario() : Kvario(comp::Dispatch(comp::CreateObject(kProgId))) {}
 
-Kvario::Kvario(comp::Dispatch objeto) : objeto_(std::move(objeto)) {}
+Kvario::Kvario(comp::Dispatch objeto) : objeto_(std::move(objeto)) {
+    ids_.fill(-1);
+}
 
-comp::Variant Kvario::llamar(std::string_view miembro, unsigned kinds,
+comp::Variant Kvario::llamar(Miembro miembro, unsigned kinds,
                              std::initializer_list<comp::Arg> args) {
-    auto it = ids_.find(miembro);
-    if (it == ids_.end()) it = ids_.emplace(miembro, objeto_.member_id(miembro)).first;
-    return objeto_.invoke(it->second, kinds, std::span<const comp::Arg>(args.begin(), args.size()));
+    // The names of the members, in the order of Miembro.
+    static constexpr std::string_view kNombres[] = {
+        "colDatosURL",
+        "Cerrar",
+        "Crear_indice_de_elementos",
+        "ADD_Valor",
+        "Version",
+        "ADD_Valor_Header",
+        "DEL_Valor",
+        "Get_Valor",
+        "GETidx_Key",
+        "GETidx_Valor",
+        "EscribirDatos",
+        "Nuevo_Archivo",
+        "LeerDatos",
+        "LeerDatos_Header",
+        "MoverArchivo",
+        "UbicacionArchivo",
+        "MensajeError",
+        "UbicacionArchivo2",
+        "Cantidad_de_Elementos",
+    };
+    static_assert(std::size(kNombres) == std::size_t(Miembro::cuenta));
+    int& id = ids_[std::size_t(miembro)];
+    if (id < 0) id = objeto_.member_id(kNombres[std::size_t(miembro)]);
+    return objeto_.invoke(id, kinds, std::span<const comp::Arg>(args.begin(), args.size()));
 }
 
 comp::Dispatch Kvario::colDatosURL() {
-    return comp::Dispatch(llamar("colDatosURL", comp::call_get, {}).to_object());
+    return comp::Dispatch(llamar(Miembro::colDatosURL, comp::call_get, {}).to_object());
 }
 
 void Kvario::colDatosURL(const comp::Dispatch& lista) {
-    llamar("colDatosURL", comp::call_set, {comp::Variant(lista.object())});
+    llamar(Miembro::colDatosURL, comp::call_set, {comp::Variant(lista.object())});
 }
 
 void Kvario::Cerrar() {
-    llamar("Cerrar", kLlamar, {});
+    llamar(Miembro::Cerrar, kLlamar, {});
 }
 
 bool Kvario::Crear_indice_de_elementos() {
-    return llamar("Crear_indice_de_elementos", kLlamar, {}).to_bool();
+    return llamar(Miembro::Crear_indice_de_elementos, kLlamar, {}).to_bool();
 }
 
 void Kvario::ADD_Valor(std::string_view Codigo, std::string_view Valor) {
-    llamar("ADD_Valor", kLlamar, {Codigo, Valor});
+    llamar(Miembro::ADD_Valor, kLlamar, {Codigo, Valor});
 }
 
 std::string Kvario::Version() {
-    return llamar("Version", kLlamar, {}).to_text();
+    return llamar(Miembro::Version, kLlamar, {}).to_text();
 }
 
 void Kvario::ADD_Valor_Header(std::string_view Codigo, std::string_view Valor) {
-    llamar("ADD_Valor_Header", kLlamar, {Codigo, Valor});
+    llamar(Miembro::ADD_Valor_Header, kLlamar, {Codigo, Valor});
 }
 
 void Kvario::DEL_Valor(std::string_view Codigo) {
-    llamar("DEL_Valor", kLlamar, {Codigo});
+    llamar(Miembro::DEL_Valor, kLlamar, {Codigo});
 }
 
 std::string Kvario::Get_Valor(std::string_view Codigo) {
-    return llamar("Get_Valor", kLlamar, {Codigo}).to_text();
+    return llamar(Miembro::Get_Valor, kLlamar, {Codigo}).to_text();
 }
 
 std::string Kvario::GETidx_Key(std::int32_t indice_numerico) {
-    return llamar("GETidx_Key", kLlamar, {indice_numerico}).to_text();
+    return llamar(Miembro::GETidx_Key, kLlamar, {indice_numerico}).to_text();
 }
 
 std::string Kvario::GETidx_Valor(std::int32_t indice_numerico) {
-    return llamar("GETidx_Valor", kLlamar, {indice_numerico}).to_text();
+    return llamar(Miembro::GETidx_Valor, kLlamar, {indice_numerico}).to_text();
 }
 
 bool Kvario::EscribirDatos() {
-    return llamar("EscribirDatos", kLlamar, {}).to_bool();
+    return llamar(Miembro::EscribirDatos, kLlamar, {}).to_bool();
 }
 
 bool Kvario::Nuevo_Archivo() {
-    return llamar("Nuevo_Archivo", kLlamar, {}).to_bool();
+    return llamar(Miembro::Nuevo_Archivo, kLlamar, {}).to_bool();
 }
 
 bool Kvario::LeerDatos() {
-    return llamar("LeerDatos", kLlamar, {}).to_bool();
+    return llamar(Miembro::LeerDatos, kLlamar, {}).to_bool();
 }
 
 bool Kvario::LeerDatos_Header() {
-    return llamar("LeerDatos_Header", kLlamar, {}).to_bool();
+    return llamar(Miembro::LeerDatos_Header, kLlamar, {}).to_bool();
 }
 
 bool Kvario::MoverArchivo(std::string_view fileOrigen, std::string_view FileDestino) {
-    return llamar("MoverArchivo", kLlamar, {fileOrigen, FileDestino}).to_bool();
+    return llamar(Miembro::MoverArchivo, kLlamar, {fileOrigen, FileDestino}).to_bool();
 }
 
 void Kvario::UbicacionArchivo(std::string_view carpeta) {
-    llamar("UbicacionArchivo", comp::call_let, {carpeta});
+    llamar(Miembro::UbicacionArchivo, comp::call_let, {carpeta});
 }
 
 std::string Kvario::texto_para(const std::filesystem::path& ruta, bool es_carpeta) {
@@ -132,11 +159,11 @@ void Kvario::UbicacionArchivo(const std::filesystem::path& carpeta) {
 }
 
 std::string Kvario::MensajeError() {
-    return llamar("MensajeError", comp::call_get, {}).to_text();
+    return llamar(Miembro::MensajeError, comp::call_get, {}).to_text();
 }
 
 void Kvario::UbicacionArchivo2(std::string_view ruta) {
-    llamar("UbicacionArchivo2", comp::call_let, {ruta});
+    llamar(Miembro::UbicacionArchivo2, comp::call_let, {ruta});
 }
 
 void Kvario::UbicacionArchivo2(const std::filesystem::path& ruta) {
@@ -144,7 +171,7 @@ void Kvario::UbicacionArchivo2(const std::filesystem::path& ruta) {
 }
 
 std::int32_t Kvario::Cantidad_de_Elementos() {
-    return llamar("Cantidad_de_Elementos", comp::call_get, {}).to_int32();
+    return llamar(Miembro::Cantidad_de_Elementos, comp::call_get, {}).to_int32();
 }
 
 }  // namespace kvario

@@ -236,9 +236,10 @@ class Arg {
     // The value converted to a parameter's type (Type::empty: as it is).
     Variant converted(Variant::Type type) const {
         if (!is_view_) return value_.converted(type);
-        Variant text{std::string(view_)};
-        if (type == Variant::Type::empty || type == Variant::Type::text) return text;
-        return text.converted(type);
+        // Built straight in the caller's place: a text is copied once.
+        if (type == Variant::Type::empty || type == Variant::Type::text)
+            return Variant(std::string(view_));
+        return Variant(std::string(view_)).converted(type);
     }
     Variant* target() const { return target_; }
 

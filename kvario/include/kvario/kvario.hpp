@@ -18,13 +18,13 @@
 // (components::set_message_port).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "components/component.hpp"
 
@@ -73,9 +73,33 @@ class Kvario {
     std::int32_t Cantidad_de_Elementos();
 
   private:
-    // Calls a member by its name (a literal: the name is kept as the key of
-    // its index, which is looked up once per object).
-    components::Variant llamar(std::string_view miembro, unsigned kinds,
+    // The members this class calls, in interface order.
+    enum class Miembro : unsigned char {
+        colDatosURL,
+        Cerrar,
+        Crear_indice_de_elementos,
+        ADD_Valor,
+        Version,
+        ADD_Valor_Header,
+        DEL_Valor,
+        Get_Valor,
+        GETidx_Key,
+        GETidx_Valor,
+        EscribirDatos,
+        Nuevo_Archivo,
+        LeerDatos,
+        LeerDatos_Header,
+        MoverArchivo,
+        UbicacionArchivo,
+        MensajeError,
+        UbicacionArchivo2,
+        Cantidad_de_Elementos,
+        cuenta
+    };
+
+    // Calls a member by its name; the name is looked up once per object and
+    // its index kept, so a call costs no name lookup.
+    components::Variant llamar(Miembro miembro, unsigned kinds,
                                std::initializer_list<components::Arg> args);
 
     // The text of a path for the component: the path as Windows-1252 text
@@ -86,8 +110,8 @@ class Kvario {
     std::string texto_para(const std::filesystem::path& ruta, bool es_carpeta);
 
     components::Dispatch objeto_;
-    std::unordered_map<std::string_view, int> ids_;  // member indices by name
-    std::shared_ptr<const int> carpeta_;             // the folder opened for texto_para, while used
+    std::array<int, std::size_t(Miembro::cuenta)> ids_;  // member indices; -1 until looked up
+    std::shared_ptr<const int> carpeta_;  // the folder opened for texto_para, while used
 };
 
 // A file-system path (UTF-8) as the Windows-1252 text a component takes.

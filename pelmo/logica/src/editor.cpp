@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <ctime>
 #include <limits>
 
@@ -623,18 +624,27 @@ void Editor::AgregaItems() {
     informados.EscribePendientes();
     std::int64_t i = 0;
     std::error_code ec;
+    // The keys ("ITEM" and a number) and the record number are written into
+    // buffers kept for the whole pass: a large grid adds millions of items.
+    char clave[32] = "ITEM";
+    char numero[24];
+    auto item = [&]() {
+        const auto fin = std::to_chars(clave + 4, clave + sizeof clave, ++i).ptr;
+        return std::string_view(clave, std::size_t(fin - clave));
+    };
     recorrer_registros(
         informados.ruta_dmp(),
         [&](std::int64_t a, std::string_view r) {
             if (r.substr(0, informados.MarcaVacia.size()) == informados.MarcaVacia) return true;
             if (!es_linea_de_datos(r)) return true;
-            objDatos->ADD_Valor("ITEM" + std::to_string(++i), std::to_string(a));
+            const auto fin = std::to_chars(numero, numero + sizeof numero, a).ptr;
+            objDatos->ADD_Valor(item(), std::string_view(numero, std::size_t(fin - numero)));
             // A cell ends at a NUL: the filler of a record never written
             // whole is no part of a value.
             for (std::size_t c = 0; c < 6; ++c) {
                 std::string_view celda = r.substr(c * 19, kLargoCelda);
                 celda = celda.substr(0, celda.find('\0'));
-                objDatos->ADD_Valor("ITEM" + std::to_string(++i), platform::trim(celda));
+                objDatos->ADD_Valor(item(), platform::trim(celda));
             }
             return true;
         },
