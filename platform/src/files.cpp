@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -66,13 +68,34 @@ extern "C" void remove_temps_and_end(int sig) {
     ::raise(sig);
 }
 
+// One generator per thread, seeded from the kernel once and again after a
+// fork (the child must not repeat its parent's names); seeding per call cost
+// a device read on every temporary.
 std::string random_suffix() {
-    static std::atomic<unsigned> counter{0};
     static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device seed;
-    std::mt19937 random(seed() ^ static_cast<unsigned>(::getpid()) ^ counter++);
-    std::string out;
-    for (int i = 0; i < 6; ++i) out += kDigits[random() % (sizeof kDigits - 1)];
+    thread_local std::mt19937_64 random;
+    thread_local pid_t seeded_for = 0;
+    const pid_t pid = ::getpid();
+    if (seeded_for != pid) {
+        std::uint32_t seed[8]{};
+        std::size_t got = 0;
+        while (got < sizeof seed) {
+            const ssize_t n =
+                ::getrandom(reinterpret_cast<char*>(seed) + got, sizeof seed - got, 0);
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno != EINTR) {
+                std::random_device device;
+                for (auto& word : seed) word = device();
+                break;
+            }
+        }
+        std::seed_seq sequence(std::begin(seed), std::end(seed));
+        random.seed(sequence);
+        seeded_for = pid;
+    }
+    std::string out(6, ' ');
+    for (char& c : out) c = kDigits[random() % (sizeof kDigits - 1)];
     return out;
 }
 

@@ -46,6 +46,71 @@ TEST(Files, TemporaryFileReplacesTheFinalNameWhole) {
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
 }
 
+namespace {
+
+// The random part of n temporaries made for `target` and discarded at once.
+std::vector<std::string> temp_suffixes(const fs::path& target, int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+        std::error_code ec;
+        platform::TempFile tmp = platform::create_temp_beside(target, ec);
+        if (tmp.fd < 0) return {};
+        ::close(tmp.fd);
+        platform::discard_temp(tmp.path);
+        const std::string name = tmp.path.filename();
+        out.push_back(name.substr(name.rfind('-') + 1));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Names drawn by threads and by a forked child repeat neither one another nor
+// the parent's: the random part alone tells them apart.
+TEST(Files, TemporaryNamesDifferAcrossThreadsAndForks) {
+    TempFolder t;
+    const fs::path target = t / "out.txt";
+    std::vector<std::string> parent = temp_suffixes(target, 50);
+    ASSERT_EQ(parent.size(), 50u);
+
+    std::vector<std::string> threads[2];
+    std::thread a([&] { threads[0] = temp_suffixes(target, 50); });
+    std::thread b([&] { threads[1] = temp_suffixes(target, 50); });
+    a.join();
+    b.join();
+
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string all;
+        for (const std::string& s : temp_suffixes(target, 50)) all += s;
+        const bool whole =
+            ::write(pipe_fds[1], all.data(), all.size()) == static_cast<ssize_t>(all.size());
+        ::_exit(whole ? 0 : 1);
+    }
+    ::close(pipe_fds[1]);
+    std::string from_child(300, '\0');
+    std::size_t got = 0;
+    for (ssize_t n; got < from_child.size() && (n = ::read(pipe_fds[0], from_child.data() + got,
+                                                           from_child.size() - got)) > 0;)
+        got += static_cast<std::size_t>(n);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, from_child.size());
+    // The parent's next draws, as the child would have made them without a reseed.
+    const std::vector<std::string> parent_next = temp_suffixes(target, 50);
+
+    std::vector<std::string> all = parent;
+    for (const auto& v : {threads[0], threads[1], parent_next})
+        all.insert(all.end(), v.begin(), v.end());
+    for (std::size_t i = 0; i < from_child.size(); i += 6) all.push_back(from_child.substr(i, 6));
+    ASSERT_EQ(all.size(), 250u);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+}
+
 // The lock waits while another process holds it, letting events run and
 // saying once that it waits.
 TEST(Files, FolderLockWaitsForAnotherHolder) {
