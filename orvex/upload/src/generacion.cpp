@@ -128,6 +128,32 @@ class ArchivoSalida {
         buffer_.reserve(2 * kBloque);
     }
     void agregar(std::string_view bytes) { buffer_.append(bytes); }
+    // Appends `bytes`, which are those of `entrada` from offset `desde`:
+    // copied by the kernel from the file when it can, which spares reading
+    // them back out of memory; written from memory where it cannot.
+    void copiar(int entrada, std::uint64_t desde, std::string_view bytes) {
+        if (bytes.size() < kCopiaMinima || !copia_en_kernel_) return agregar(bytes);
+        if (!vaciar(true)) return;
+        auto desde_kernel = static_cast<off_t>(desde);
+        while (!bytes.empty()) {
+            const ssize_t n =
+                ::copy_file_range(entrada, &desde_kernel, fd_, nullptr, bytes.size(), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS &&
+                errno != EOPNOTSUPP && errno != EBADF && errno != EPERM) {
+                error_ = std::error_code(errno, std::generic_category());
+                return;
+            }
+            if (n <= 0) {
+                // The kernel cannot copy between these files (or the file
+                // ended early): the rest goes from memory.
+                if (n < 0) copia_en_kernel_ = false;
+                agregar(bytes);
+                return;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
     // Writes the buffer out once it holds a block (everything with `todo`).
     bool vaciar(bool todo) {
         if (error_ || fd_ < 0) return false;
@@ -156,7 +182,10 @@ class ArchivoSalida {
     const std::error_code& error() const { return error_; }
 
   private:
+    // Shorter runs are not worth a system call of their own.
+    static constexpr std::size_t kCopiaMinima = 64 * 1024;
     int fd_ = -1;
+    bool copia_en_kernel_ = true;
     std::string buffer_;
     std::error_code error_;
 };
@@ -166,9 +195,9 @@ class ArchivoSalida {
 // LF gets its CR, a last line without a line end gets one. With
 // `saltar_primera` the first line is left out. Works block by block, so memory
 // stays bounded whatever the line lengths; runs of lines already in CR LF are
-// copied in one piece. `leido` receives the bytes read and `lineas` the lines
-// read (the one left out included); the result is the read error, if any
-// (write errors stay in `salida`).
+// copied in one piece, by the kernel when long. `leido` receives the bytes
+// read and `lineas` the lines read (the one left out included); the result is
+// the read error, if any (write errors stay in `salida`).
 std::error_code copiar_lineas(int entrada, ArchivoSalida& salida, bool saltar_primera,
                               std::uint64_t& leido, std::uint64_t& lineas,
                               const std::function<void(std::uint64_t)>& aviso) {
@@ -184,6 +213,7 @@ std::error_code copiar_lineas(int entrada, ArchivoSalida& salida, bool saltar_pr
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::error_code(errno, std::generic_category());
         if (n == 0) break;
+        const std::uint64_t desde = leido;  // the block's offset in the file
         leido += static_cast<std::uint64_t>(n);
         const char* p = bloque.data();
         const char* const fin = p + n;
@@ -202,7 +232,8 @@ std::error_code copiar_lineas(int entrada, ArchivoSalida& salida, bool saltar_pr
             ++lineas;
             const bool con_cr = lf > inicio ? lf[-1] == '\r' : en_linea && ultimo == '\r';
             if (!con_cr) {
-                salida.agregar(std::string_view(inicio, lf - inicio));
+                salida.copiar(entrada, desde + static_cast<std::uint64_t>(inicio - bloque.data()),
+                              std::string_view(inicio, lf - inicio));
                 salida.agregar("\r\n");
                 inicio = lf + 1;
             }
@@ -210,7 +241,8 @@ std::error_code copiar_lineas(int entrada, ArchivoSalida& salida, bool saltar_pr
             p = lf + 1;
         }
         if (inicio < fin) {
-            salida.agregar(std::string_view(inicio, fin - inicio));
+            salida.copiar(entrada, desde + static_cast<std::uint64_t>(inicio - bloque.data()),
+                          std::string_view(inicio, fin - inicio));
             en_linea = fin[-1] != '\n';
             if (en_linea) ultimo = fin[-1];
         }
