@@ -128,46 +128,17 @@ class ArchivoSalida {
         buffer_.reserve(2 * kBloque);
     }
     void agregar(std::string_view bytes) { buffer_.append(bytes); }
-    // Appends `bytes`, which are those of `entrada` from offset `desde`:
-    // copied by the kernel from the file when it can, which spares reading
-    // them back out of memory; written from memory where it cannot.
-    void copiar(int entrada, std::uint64_t desde, std::string_view bytes) {
-        if (bytes.size() < kCopiaMinima || !copia_en_kernel_) return agregar(bytes);
-        if (!vaciar(true)) return;
-        auto desde_kernel = static_cast<off_t>(desde);
-        while (!bytes.empty()) {
-            const ssize_t n =
-                ::copy_file_range(entrada, &desde_kernel, fd_, nullptr, bytes.size(), 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS &&
-                errno != EOPNOTSUPP && errno != EBADF && errno != EPERM) {
-                error_ = std::error_code(errno, std::generic_category());
-                return;
-            }
-            if (n <= 0) {
-                // The kernel cannot copy between these files (or the file
-                // ended early): the rest goes from memory.
-                if (n < 0) copia_en_kernel_ = false;
-                agregar(bytes);
-                return;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
+    // Appends `bytes`; a long run is written straight from where it lies
+    // (what is buffered first) instead of being copied into the buffer.
+    void agregar_largo(std::string_view bytes) {
+        if (bytes.size() < kDirectoMinimo) return agregar(bytes);
+        if (vaciar(true)) escribir(bytes);
     }
     // Writes the buffer out once it holds a block (everything with `todo`).
     bool vaciar(bool todo) {
         if (error_ || fd_ < 0) return false;
         if (!todo && buffer_.size() < kBloque) return true;
-        std::size_t hecho = 0;
-        while (hecho < buffer_.size()) {
-            const ssize_t n = ::write(fd_, buffer_.data() + hecho, buffer_.size() - hecho);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error_ = std::error_code(n < 0 ? errno : ENOSPC, std::generic_category());
-                return false;
-            }
-            hecho += static_cast<std::size_t>(n);
-        }
+        if (!escribir(buffer_)) return false;
         buffer_.clear();
         return true;
     }
@@ -183,9 +154,22 @@ class ArchivoSalida {
 
   private:
     // Shorter runs are not worth a system call of their own.
-    static constexpr std::size_t kCopiaMinima = 64 * 1024;
+    static constexpr std::size_t kDirectoMinimo = 64 * 1024;
+
+    bool escribir(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error_ = std::error_code(n < 0 ? errno : ENOSPC, std::generic_category());
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
     int fd_ = -1;
-    bool copia_en_kernel_ = true;
     std::string buffer_;
     std::error_code error_;
 };
@@ -195,9 +179,10 @@ class ArchivoSalida {
 // LF gets its CR, a last line without a line end gets one. With
 // `saltar_primera` the first line is left out. Works block by block, so memory
 // stays bounded whatever the line lengths; runs of lines already in CR LF are
-// copied in one piece, by the kernel when long. `leido` receives the bytes
-// read and `lineas` the lines read (the one left out included); the result is
-// the read error, if any (write errors stay in `salida`).
+// copied in one piece, straight from the read block when long. `leido`
+// receives the bytes read and `lineas` the lines read (the one left out
+// included); the result is the read error, if any (write errors stay in
+// `salida`).
 std::error_code copiar_lineas(int entrada, ArchivoSalida& salida, bool saltar_primera,
                               std::uint64_t& leido, std::uint64_t& lineas,
                               const std::function<void(std::uint64_t)>& aviso) {
@@ -213,7 +198,6 @@ std::error_code copiar_lineas(int entrada, ArchivoSalida& salida, bool saltar_pr
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::error_code(errno, std::generic_category());
         if (n == 0) break;
-        const std::uint64_t desde = leido;  // the block's offset in the file
         leido += static_cast<std::uint64_t>(n);
         const char* p = bloque.data();
         const char* const fin = p + n;
@@ -232,8 +216,7 @@ std::error_code copiar_lineas(int entrada, ArchivoSalida& salida, bool saltar_pr
             ++lineas;
             const bool con_cr = lf > inicio ? lf[-1] == '\r' : en_linea && ultimo == '\r';
             if (!con_cr) {
-                salida.copiar(entrada, desde + static_cast<std::uint64_t>(inicio - bloque.data()),
-                              std::string_view(inicio, lf - inicio));
+                salida.agregar_largo(std::string_view(inicio, lf - inicio));
                 salida.agregar("\r\n");
                 inicio = lf + 1;
             }
@@ -241,8 +224,7 @@ std::error_code copiar_lineas(int entrada, ArchivoSalida& salida, bool saltar_pr
             p = lf + 1;
         }
         if (inicio < fin) {
-            salida.copiar(entrada, desde + static_cast<std::uint64_t>(inicio - bloque.data()),
-                          std::string_view(inicio, fin - inicio));
+            salida.agregar_largo(std::string_view(inicio, fin - inicio));
             en_linea = fin[-1] != '\n';
             if (en_linea) ultimo = fin[-1];
         }
