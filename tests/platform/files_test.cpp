@@ -274,8 +274,8 @@ pid_t ended_process() {
 }  // namespace
 
 // Temporaries of a process that is gone are removed by the next one made for
-// the same file, files and folders alike; those of live processes, links and
-// other names stay.
+// the same file, files and folders alike, even after the folder was read for
+// another file; those of live processes, links and other names stay.
 TEST(Files, LeftoverTemporariesOfEndedProcessesAreRemoved) {
     TempFolder t;
     const std::string gone = std::to_string(ended_process());
@@ -304,6 +304,14 @@ TEST(Files, LeftoverTemporariesOfEndedProcessesAreRemoved) {
         ".out.txt." + gone + "-toolong1", ".out.txt." + me + "-abc123", ".out.txt.1-abc123"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+
+    // Another file's leftovers in the same folder go with its own temporary.
+    platform::TempFile other = platform::create_temp_beside(t / "other.txt", ec);
+    ASSERT_GE(other.fd, 0);
+    ::close(other.fd);
+    platform::discard_temp(other.path);
+    EXPECT_FALSE(fs::exists(t / (".other.txt." + gone + "-abc123")));
+    EXPECT_TRUE(fs::exists(t / (".out.txt." + gone + "-toolong1")));
 }
 
 // SIGTERM and SIGINT remove the temporaries the process still holds, then
