@@ -3,16 +3,21 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -66,13 +71,34 @@ extern "C" void remove_temps_and_end(int sig) {
     ::raise(sig);
 }
 
+// One generator per thread, seeded from the kernel once and again after a
+// fork (the child must not repeat its parent's names); seeding per call cost
+// a device read on every temporary.
 std::string random_suffix() {
-    static std::atomic<unsigned> counter{0};
     static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device seed;
-    std::mt19937 random(seed() ^ static_cast<unsigned>(::getpid()) ^ counter++);
-    std::string out;
-    for (int i = 0; i < 6; ++i) out += kDigits[random() % (sizeof kDigits - 1)];
+    thread_local std::mt19937_64 random;
+    thread_local pid_t seeded_for = 0;
+    const pid_t pid = ::getpid();
+    if (seeded_for != pid) {
+        std::uint32_t seed[8]{};
+        std::size_t got = 0;
+        while (got < sizeof seed) {
+            const ssize_t n =
+                ::getrandom(reinterpret_cast<char*>(seed) + got, sizeof seed - got, 0);
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno != EINTR) {
+                std::random_device device;
+                for (auto& word : seed) word = device();
+                break;
+            }
+        }
+        std::seed_seq sequence(std::begin(seed), std::end(seed));
+        random.seed(sequence);
+        seeded_for = pid;
+    }
+    std::string out(6, ' ');
+    for (char& c : out) c = kDigits[random() % (sizeof kDigits - 1)];
     return out;
 }
 
@@ -136,9 +162,50 @@ std::size_t remove_stale_temps(const std::filesystem::path& folder,
     return removed;
 }
 
+namespace {
+
+// Temporaries left by ended processes, by folder. A folder is read once per
+// process rather than for every temporary made in it: a batch writing
+// thousands of files into one folder read it whole for each. Leftovers of
+// processes that end later are for the next run to remove.
+std::mutex leftovers_mutex;
+std::map<std::string, std::vector<std::string>> leftovers_by_folder;
+
+void remove_leftovers_of(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.parent_path();
+    std::lock_guard<std::mutex> lock(leftovers_mutex);
+    auto [found, fresh] = leftovers_by_folder.try_emplace(folder.native());
+    std::vector<std::string>& names = found->second;
+    if (fresh) {
+        std::error_code ec;
+        std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
+        for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            const std::size_t dot = name.rfind('.');
+            if (name.empty() || name[0] != '.' || dot == 0 || dot == std::string::npos) continue;
+            // ".<file>." + pid + "-" + suffix, as temp_owner reads it for <file>.
+            if (process_gone(temp_owner(name.substr(1, dot - 1), name)))
+                names.push_back(std::move(name));
+        }
+    }
+    std::erase_if(names, [&](const std::string& name) {
+        if (temp_owner(target, name) == 0) return false;
+        const std::filesystem::path p =
+            folder.empty() ? std::filesystem::path(name) : folder / name;
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(p, ec);
+        if (std::filesystem::is_regular_file(status))
+            ::unlink(p.c_str());
+        else if (std::filesystem::is_directory(status))
+            std::filesystem::remove_all(p, ec);
+        return true;
+    });
+}
+
+}  // namespace
+
 TempFile create_temp_beside(const std::filesystem::path& target, std::error_code& ec) {
-    remove_stale_temps(target.parent_path(),
-                       [&target](std::string_view n) { return temp_owner(target, n); });
+    remove_leftovers_of(target);
     TempFile t;
     for (int attempt = 0; attempt < 100; ++attempt) {
         t.path = temp_name(target);
@@ -157,8 +224,7 @@ TempFile create_temp_beside(const std::filesystem::path& target, std::error_code
 
 std::filesystem::path create_temp_folder_beside(const std::filesystem::path& target,
                                                 std::error_code& ec) {
-    remove_stale_temps(target.parent_path(),
-                       [&target](std::string_view n) { return temp_owner(target, n); });
+    remove_leftovers_of(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path p = temp_name(target);
         if (::mkdir(p.c_str(), 0700) == 0) {

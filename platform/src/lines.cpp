@@ -62,12 +62,24 @@ bool LineReader::open_bytes(std::string_view bytes) {
 }
 
 void LineReader::start(std::size_t buffer) {
-    if (buf_.size() < buffer) buf_.resize(buffer);
+    if (size_ < buffer) {
+        buf_.reset();  // the old one goes before the new one is taken
+        buf_ = std::make_unique_for_overwrite<char[]>(buffer);
+        size_ = buffer;
+    }
     begin_ = end_ = 0;
     eof_ = false;
     lines_ = 0;
     line_length_ = 0;
     bytes_read_ = 0;
+}
+
+// A larger buffer holding the bytes read so far.
+void LineReader::grow(std::size_t size) {
+    auto bigger = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(bigger.get(), buf_.get(), end_);
+    buf_ = std::move(bigger);
+    size_ = size;
 }
 
 void LineReader::close() {
@@ -84,25 +96,25 @@ void LineReader::close() {
 bool LineReader::fill() {
     if (!is_open() || eof_) return false;
     if (begin_ > 0) {
-        std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+        std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+    if (end_ == size_) grow(size_ * 2);
     if (memory_) {
-        const std::size_t n = std::min(bytes_.size(), buf_.size() - end_);
+        const std::size_t n = std::min(bytes_.size(), size_ - end_);
         if (n == 0) {
             eof_ = true;
             return false;
         }
-        std::memcpy(buf_.data() + end_, bytes_.data(), n);
+        std::memcpy(buf_.get() + end_, bytes_.data(), n);
         bytes_.remove_prefix(n);
         end_ += n;
         bytes_read_ += n;
         return true;
     }
     for (;;) {
-        ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+        ssize_t n = ::read(fd_, buf_.get() + end_, size_ - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
             bytes_read_ += static_cast<std::uint64_t>(n);
@@ -121,7 +133,7 @@ bool LineReader::next(std::string_view& line) {
     char last_dropped = 0;
     // The line from begin_ to `stop`: its whole length, and the kept part.
     auto hand_out = [&](std::size_t stop) {
-        const char* base = buf_.data();
+        const char* base = buf_.get();
         std::uint64_t len = stop - begin_ + dropped;
         if (len > 0) {
             // The byte before the line end is in the buffer unless it was dropped.
@@ -135,7 +147,7 @@ bool LineReader::next(std::string_view& line) {
         ++lines_;
     };
     for (;;) {
-        const char* base = buf_.data();
+        const char* base = buf_.get();
         const void* nl =
             end_ > scanned ? std::memchr(base + scanned, '\n', end_ - scanned) : nullptr;
         if (nl) {

@@ -46,6 +46,71 @@ TEST(Files, TemporaryFileReplacesTheFinalNameWhole) {
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
 }
 
+namespace {
+
+// The random part of n temporaries made for `target` and discarded at once.
+std::vector<std::string> temp_suffixes(const fs::path& target, int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+        std::error_code ec;
+        platform::TempFile tmp = platform::create_temp_beside(target, ec);
+        if (tmp.fd < 0) return {};
+        ::close(tmp.fd);
+        platform::discard_temp(tmp.path);
+        const std::string name = tmp.path.filename();
+        out.push_back(name.substr(name.rfind('-') + 1));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Names drawn by threads and by a forked child repeat neither one another nor
+// the parent's: the random part alone tells them apart.
+TEST(Files, TemporaryNamesDifferAcrossThreadsAndForks) {
+    TempFolder t;
+    const fs::path target = t / "out.txt";
+    std::vector<std::string> parent = temp_suffixes(target, 50);
+    ASSERT_EQ(parent.size(), 50u);
+
+    std::vector<std::string> threads[2];
+    std::thread a([&] { threads[0] = temp_suffixes(target, 50); });
+    std::thread b([&] { threads[1] = temp_suffixes(target, 50); });
+    a.join();
+    b.join();
+
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string all;
+        for (const std::string& s : temp_suffixes(target, 50)) all += s;
+        const bool whole =
+            ::write(pipe_fds[1], all.data(), all.size()) == static_cast<ssize_t>(all.size());
+        ::_exit(whole ? 0 : 1);
+    }
+    ::close(pipe_fds[1]);
+    std::string from_child(300, '\0');
+    std::size_t got = 0;
+    for (ssize_t n; got < from_child.size() && (n = ::read(pipe_fds[0], from_child.data() + got,
+                                                           from_child.size() - got)) > 0;)
+        got += static_cast<std::size_t>(n);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, from_child.size());
+    // The parent's next draws, as the child would have made them without a reseed.
+    const std::vector<std::string> parent_next = temp_suffixes(target, 50);
+
+    std::vector<std::string> all = parent;
+    for (const auto& v : {threads[0], threads[1], parent_next})
+        all.insert(all.end(), v.begin(), v.end());
+    for (std::size_t i = 0; i < from_child.size(); i += 6) all.push_back(from_child.substr(i, 6));
+    ASSERT_EQ(all.size(), 250u);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+}
+
 // The lock waits while another process holds it, letting events run and
 // saying once that it waits.
 TEST(Files, FolderLockWaitsForAnotherHolder) {
@@ -209,8 +274,8 @@ pid_t ended_process() {
 }  // namespace
 
 // Temporaries of a process that is gone are removed by the next one made for
-// the same file, files and folders alike; those of live processes, links and
-// other names stay.
+// the same file, files and folders alike, even after the folder was read for
+// another file; those of live processes, links and other names stay.
 TEST(Files, LeftoverTemporariesOfEndedProcessesAreRemoved) {
     TempFolder t;
     const std::string gone = std::to_string(ended_process());
@@ -239,6 +304,14 @@ TEST(Files, LeftoverTemporariesOfEndedProcessesAreRemoved) {
         ".out.txt." + gone + "-toolong1", ".out.txt." + me + "-abc123", ".out.txt.1-abc123"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+
+    // Another file's leftovers in the same folder go with its own temporary.
+    platform::TempFile other = platform::create_temp_beside(t / "other.txt", ec);
+    ASSERT_GE(other.fd, 0);
+    ::close(other.fd);
+    platform::discard_temp(other.path);
+    EXPECT_FALSE(fs::exists(t / (".other.txt." + gone + "-abc123")));
+    EXPECT_TRUE(fs::exists(t / (".out.txt." + gone + "-toolong1")));
 }
 
 // SIGTERM and SIGINT remove the temporaries the process still holds, then

@@ -128,20 +128,17 @@ class ArchivoSalida {
         buffer_.reserve(2 * kBloque);
     }
     void agregar(std::string_view bytes) { buffer_.append(bytes); }
+    // Appends `bytes`; a long run is written straight from where it lies
+    // (what is buffered first) instead of being copied into the buffer.
+    void agregar_largo(std::string_view bytes) {
+        if (bytes.size() < kDirectoMinimo) return agregar(bytes);
+        if (vaciar(true)) escribir(bytes);
+    }
     // Writes the buffer out once it holds a block (everything with `todo`).
     bool vaciar(bool todo) {
         if (error_ || fd_ < 0) return false;
         if (!todo && buffer_.size() < kBloque) return true;
-        std::size_t hecho = 0;
-        while (hecho < buffer_.size()) {
-            const ssize_t n = ::write(fd_, buffer_.data() + hecho, buffer_.size() - hecho);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error_ = std::error_code(n < 0 ? errno : ENOSPC, std::generic_category());
-                return false;
-            }
-            hecho += static_cast<std::size_t>(n);
-        }
+        if (!escribir(buffer_)) return false;
         buffer_.clear();
         return true;
     }
@@ -156,6 +153,22 @@ class ArchivoSalida {
     const std::error_code& error() const { return error_; }
 
   private:
+    // Shorter runs are not worth a system call of their own.
+    static constexpr std::size_t kDirectoMinimo = 64 * 1024;
+
+    bool escribir(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error_ = std::error_code(n < 0 ? errno : ENOSPC, std::generic_category());
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
     int fd_ = -1;
     std::string buffer_;
     std::error_code error_;
@@ -166,9 +179,10 @@ class ArchivoSalida {
 // LF gets its CR, a last line without a line end gets one. With
 // `saltar_primera` the first line is left out. Works block by block, so memory
 // stays bounded whatever the line lengths; runs of lines already in CR LF are
-// copied in one piece. `leido` receives the bytes read and `lineas` the lines
-// read (the one left out included); the result is the read error, if any
-// (write errors stay in `salida`).
+// copied in one piece, straight from the read block when long. `leido`
+// receives the bytes read and `lineas` the lines read (the one left out
+// included); the result is the read error, if any (write errors stay in
+// `salida`).
 std::error_code copiar_lineas(int entrada, ArchivoSalida& salida, bool saltar_primera,
                               std::uint64_t& leido, std::uint64_t& lineas,
                               const std::function<void(std::uint64_t)>& aviso) {
@@ -202,7 +216,7 @@ std::error_code copiar_lineas(int entrada, ArchivoSalida& salida, bool saltar_pr
             ++lineas;
             const bool con_cr = lf > inicio ? lf[-1] == '\r' : en_linea && ultimo == '\r';
             if (!con_cr) {
-                salida.agregar(std::string_view(inicio, lf - inicio));
+                salida.agregar_largo(std::string_view(inicio, lf - inicio));
                 salida.agregar("\r\n");
                 inicio = lf + 1;
             }
@@ -210,7 +224,7 @@ std::error_code copiar_lineas(int entrada, ArchivoSalida& salida, bool saltar_pr
             p = lf + 1;
         }
         if (inicio < fin) {
-            salida.agregar(std::string_view(inicio, fin - inicio));
+            salida.agregar_largo(std::string_view(inicio, fin - inicio));
             en_linea = fin[-1] != '\n';
             if (en_linea) ultimo = fin[-1];
         }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -53,11 +54,15 @@ class LineReader {
 
   private:
     void start(std::size_t buffer);
+    void grow(std::size_t size);
     bool fill();
     int fd_ = -1;
     bool memory_ = false;
     std::string_view bytes_;  // what is left to read, with open_bytes
-    std::vector<char> buf_;
+    // Left uninitialised: only bytes read into it are ever looked at, and
+    // clearing a megabyte for every file read showed in batch reviews.
+    std::unique_ptr<char[]> buf_;
+    std::size_t size_ = 0;
     std::size_t begin_ = 0, end_ = 0;
     bool eof_ = false;
     std::uint64_t lines_ = 0;

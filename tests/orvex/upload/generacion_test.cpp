@@ -138,6 +138,18 @@ TEST(GeneracionArchivo, CleanDeclarationIsWrittenStampedAndPacked) {
               inst.install().string() + "/7z a " + zip.string() + " " + subida.string() + "\r\n");
 }
 
+namespace {
+
+// `n` CR LF lines that differ from one another, so a byte copied from the
+// wrong place shows.
+std::string numeradas(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += "2linea" + std::to_string(i) + "\r\n";
+    return out;
+}
+
+}  // namespace
+
 TEST(GeneracionArchivo, EveryLineEndsInCrLf) {
     const std::size_t mib = std::size_t{1} << 20;  // lines that straddle a read block
     struct Caso {
@@ -155,6 +167,11 @@ TEST(GeneracionArchivo, EveryLineEndsInCrLf) {
          std::string(mib - 1, 'x') + "\r\ny\r\n"},
         {"BareLfStartsABlock", std::string(mib, 'x') + "\ny", std::string(mib, 'x') + "\r\ny\r\n"},
         {"LongRecordZeroLeftOut", "0" + std::string(mib + 5, '0') + "\nz", "z\r\n", true},
+        // Long runs of CR LF lines, copied whole, between bare LFs and across
+        // blocks: each byte must land where it was read from.
+        {"LongRunsAroundBareLfs", numeradas(3000) + "bare\n" + numeradas(90000) + "last",
+         numeradas(3000) + "bare\r\n" + numeradas(90000) + "last\r\n"},
+        {"LongRunAfterRecordZero", "0000018791\n" + numeradas(70000), numeradas(70000), true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
