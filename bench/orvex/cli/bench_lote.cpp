@@ -47,8 +47,9 @@ Corrida cli(const std::vector<std::string>& args) {
     r.segundos = bench::segundos([&] {
         const pid_t pid = fork();
         if (pid == 0) {
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen("/dev/null", "w", stderr);
+            // The child's output is not measured: it goes nowhere.
+            if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+                _exit(126);
             execv(c[0], c.data());
             _exit(127);
         }
