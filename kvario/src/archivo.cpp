@@ -220,7 +220,9 @@ void Escritor::cerrar() {
     fd_ = -1;
     if (propio_ && ::close(fd) != 0) fallar_errno(errno);
     if (!temporal_.empty()) {
-        if (::rename(temporal_.c_str(), destino_.c_str()) != 0) fallar_errno(errno);
+        // replace_file also drops the name from the temporaries removed on a signal.
+        std::error_code ec;
+        if (!platform::replace_file(temporal_, destino_, ec)) fallar_errno(ec.value());
         temporal_.clear();
     }
 }

@@ -373,7 +373,7 @@ void guardar_informe(const fs::path& informe, const fs::path& destino) {
     std::error_code ec;
     platform::TempFile t = platform::create_temp_beside(destino, ec);
     if (t.fd < 0) return;
-    const int fd = ::open(informe.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = platform::open_shared(informe, platform::SharedOpen::read, ec);
     bool bien = fd >= 0;
     char buf[1 << 16];
     while (bien) {
@@ -392,7 +392,7 @@ void guardar_informe(const fs::path& informe, const fs::path& destino) {
     }
     if (fd >= 0) ::close(fd);
     if (::close(t.fd) != 0) bien = false;
-    if (!bien || !platform::replace_file(t.path, destino, ec)) fs::remove(t.path, ec);
+    if (!bien || !platform::replace_file(t.path, destino, ec)) platform::discard_temp(t.path);
 }
 
 struct Contexto {

@@ -56,14 +56,7 @@ std::string Version_Nueva_Del_Medio(const std::filesystem::path& instalacion,
     const auto antes = primeras_lineas(avisado);
     if (!antes.empty() && antes[0] == medio[0]) return {};
     std::error_code ec;
-    TempFile t = create_temp_beside(avisado, ec);
-    if (t.fd >= 0) {
-        const std::string texto = medio[0] + "\n";
-        const bool ok =
-            ::write(t.fd, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size());
-        ::close(t.fd);
-        if (!ok || !replace_file(t.path, avisado, ec)) ::unlink(t.path.c_str());
-    }
+    write_file_replacing(avisado, medio[0] + "\n", ec);
     return medio[0];
 }
 

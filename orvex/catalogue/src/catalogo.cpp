@@ -96,7 +96,10 @@ TablaFormatos Cargar_Formatos(const std::vector<std::string>& formatos,
 std::optional<CampoDescrito> Describir_Campo(const std::filesystem::path& install,
                                              std::string_view form, char tipo, int campo) {
     if (!es_digito(tipo) || campo < 0 || campo > 40) return std::nullopt;
-    const CampoRegistro c = Cargar_Formatos(install, form)[static_cast<std::size_t>(tipo - '0')]
+    // Both files read once: the table gives the positions, the field list the name.
+    const std::vector<std::string> registros = leer_catalogo(install, "REGISTROSDJ.txt");
+    const CampoRegistro c = Cargar_Formatos(leer_catalogo(install, "FORMATOSDJ.TXT"), registros,
+                                            form)[static_cast<std::size_t>(tipo - '0')]
                                 .campos[static_cast<std::size_t>(campo)];
     if (c.desde == 0) return std::nullopt;
 
@@ -106,7 +109,7 @@ std::optional<CampoDescrito> Describir_Campo(const std::filesystem::path& instal
     d.numero = campo;
     d.desde = c.desde;
     d.largo = c.hasta >= c.desde ? c.hasta - c.desde + 1 : 0;
-    for (const std::string& r : leer_catalogo(install, "REGISTROSDJ.txt")) {
+    for (const std::string& r : registros) {
         if (platform::mid(r, 1, 4) != form || caracter(r, 6) != tipo) continue;
         std::optional<std::int16_t> k = numero(r, 8, 2);
         if (!k || *k != campo || !numero(r, 30, 3) || !numero(r, 34, 3)) continue;
@@ -297,9 +300,7 @@ void recorrer(const std::string& primera, const std::string& resto,
 
 std::string TextoRegistro::tramo(std::uint64_t desde, std::uint64_t cuantos) const {
     // The usual case, a piece of the first line, is cut from it directly.
-    if (desde > 0 && desde - 1 < primera_.size() && cuantos <= primera_.size() - (desde - 1))
-        return primera_.substr(static_cast<std::size_t>(desde - 1),
-                               static_cast<std::size_t>(cuantos));
+    if (std::string_view pieza; vista(desde, cuantos, pieza)) return std::string(pieza);
     std::string out;
     std::uint64_t total = largo_guardado();
     if (desde == 0 || desde > total || cuantos == 0) return out;

@@ -112,14 +112,9 @@ std::vector<std::string> Entradas_Zip(const fs::path& archivo) {
     std::vector<std::string> entradas;
     // The archive folder is shared: an ordinary file only, opened without
     // following a link or waiting on a FIFO.
-    const int fd =
-        ::open(archivo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    std::error_code ec;
+    const int fd = platform::open_shared(archivo, platform::SharedOpen::read, ec);
     if (fd < 0) return entradas;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return entradas;
-    }
     int error = 0;
     zip_t* z = zip_fdopen(fd, ZIP_RDONLY, &error);  // owns the descriptor once open
     if (!z) {

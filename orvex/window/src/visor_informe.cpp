@@ -89,9 +89,10 @@ const Hallazgo* VisorInforme::hallazgo(std::size_t fila) const {
     return &datos_.hallazgos[fila];
 }
 
-std::optional<CampoDescrito> VisorInforme::campo(std::size_t fila) {
+const std::optional<CampoDescrito>& VisorInforme::campo(std::size_t fila) {
+    static const std::optional<CampoDescrito> ninguno;
     const Hallazgo* h = hallazgo(fila);
-    if (!h || !h->campo || datos_.install.empty()) return std::nullopt;
+    if (!h || !h->campo || datos_.install.empty()) return ninguno;
     const auto clave = std::make_pair(h->tipo, *h->campo);
     auto it = campos_.find(clave);
     if (it == campos_.end())
@@ -103,17 +104,17 @@ std::optional<CampoDescrito> VisorInforme::campo(std::size_t fila) {
 }
 
 std::string VisorInforme::campo_numero(std::size_t fila) {
-    const auto c = campo(fila);
+    const auto& c = campo(fila);
     return c ? std::to_string(c->numero) : std::string();
 }
 
 std::string VisorInforme::campo_nombre(std::size_t fila) {
-    const auto c = campo(fila);
+    const auto& c = campo(fila);
     return c ? platform::cp1252_to_utf8(c->nombre) : std::string();
 }
 
 std::string VisorInforme::campo_posiciones(std::size_t fila) {
-    const auto c = campo(fila);
+    const auto& c = campo(fila);
     if (!c || c->largo <= 0) return {};
     return std::to_string(c->desde) + "-" + std::to_string(c->desde + c->largo - 1);
 }
@@ -234,24 +235,7 @@ std::optional<std::size_t> VisorInforme::buscar(std::string_view texto, std::siz
 }
 
 bool VisorInforme::guardar_como(const std::filesystem::path& destino, std::error_code& ec) const {
-    platform::TempFile temporal = platform::create_temp_beside(destino, ec);
-    if (temporal.fd < 0) return false;
-    std::size_t escrito = 0;
-    while (escrito < texto_.size()) {
-        const auto n = ::write(temporal.fd, texto_.data() + escrito, texto_.size() - escrito);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ec = std::error_code(errno, std::generic_category());
-            break;
-        }
-        escrito += static_cast<std::size_t>(n);
-    }
-    if (!ec && ::fsync(temporal.fd) != 0) ec = std::error_code(errno, std::generic_category());
-    if (::close(temporal.fd) != 0 && !ec) ec = std::error_code(errno, std::generic_category());
-    if (!ec && platform::replace_file(temporal.path, destino, ec)) return true;
-    std::error_code ignorado;
-    std::filesystem::remove(temporal.path, ignorado);
-    return false;
+    return platform::write_file_replacing(destino, texto_, ec);
 }
 
 }  // namespace orvex

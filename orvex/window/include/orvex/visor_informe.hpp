@@ -66,7 +66,7 @@ class VisorInforme {
     // alone) or do not match the report's lines.
     const Hallazgo* hallazgo(std::size_t fila) const;
     // The field a row's finding concerns, as the catalogue describes it.
-    std::optional<CampoDescrito> campo(std::size_t fila);
+    const std::optional<CampoDescrito>& campo(std::size_t fila);
     // "5" / "RUT INFORMADO" / "10-17": the columns of a row's field, UTF-8;
     // empty texts when the finding concerns no field.
     std::string campo_numero(std::size_t fila);
