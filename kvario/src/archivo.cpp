@@ -232,9 +232,38 @@ std::uint64_t largo_de(const fs::path& ruta) {
     return ::stat(ruta.c_str(), &st) == 0 ? std::uint64_t(st.st_size) : 0;
 }
 
+namespace {
+
+// The file an open descriptor's name (/proc/self/fd/N) stands for: the name
+// it was opened under, read from that one link and not resolved further, so
+// that a link put at that name since is replaced rather than followed. Empty
+// for any other path.
+fs::path archivo_del_descriptor(const fs::path& ruta) {
+    if (ruta.parent_path() != "/proc/self/fd") return {};
+    const std::string n = ruta.filename().string();
+    if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) return {};
+    std::error_code ec;
+    fs::path real = fs::read_symlink(ruta, ec);
+    if (ec || !real.is_absolute()) return {};
+    // A file removed since it was opened is named "NAME (deleted)": the save
+    // puts a new file at NAME.
+    struct stat st;
+    constexpr std::string_view kBorrado = " (deleted)";
+    std::string texto = real.string();
+    if (::stat(ruta.c_str(), &st) == 0 && st.st_nlink == 0 && texto.size() > kBorrado.size() &&
+        texto.compare(texto.size() - kBorrado.size(), kBorrado.size(), kBorrado) == 0)
+        real = texto.substr(0, texto.size() - kBorrado.size());
+    return real;
+}
+
+}  // namespace
+
 Guardado::Guardado(const fs::path& datos) : datos_(datos), destino_(datos) {
     std::error_code ec;
-    if (fs::is_symlink(destino_, ec)) {
+    if (fs::path abierto = archivo_del_descriptor(destino_); !abierto.empty()) {
+        destino_ = std::move(abierto);
+        por_descriptor_ = true;
+    } else if (fs::is_symlink(destino_, ec)) {
         fs::path real = fs::canonical(destino_, ec);
         if (!ec) destino_ = real;
     }
