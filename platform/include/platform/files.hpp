@@ -26,7 +26,9 @@ struct TempFile {
 // less the umask). Temporary files of `target` left by processes that are
 // gone are removed first. The file is removed if the process is ended by
 // SIGINT or SIGTERM while it is still a temporary (see
-// remove_temps_on_signals). fd -1 and `ec` on failure.
+// remove_temps_on_signals). Files of the earlier shape ".NAME.XXXXXX" (no
+// process id to ask) are removed too once not written for a day. fd -1 and
+// `ec` on failure.
 TempFile create_temp_beside(const std::filesystem::path& target, std::error_code& ec);
 
 // The same for a folder (mode 0700), for a program that writes its own file
