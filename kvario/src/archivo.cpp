@@ -283,14 +283,10 @@ Guardado::Guardado(const fs::path& datos) : datos_(datos), destino_(datos) {
         break;
     }
     // Renaming over a file does not ask the file itself: a read-only data
-    // file is refused here, as writing into it would be. The mode is tested
-    // too, since access() lets the superuser write anything.
-    struct stat st;
-    if (::stat(destino_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ((st.st_mode & 0222) == 0 || ::access(destino_.c_str(), W_OK) != 0)) {
-        const int e = (st.st_mode & 0222) == 0 || errno == EACCES ? EACCES : errno;
+    // file is refused here, as writing into it would be.
+    if (!platform::may_replace(destino_, ec)) {
         if (carpeta_ >= 0) ::close(carpeta_);
-        fallar_errno(e);
+        fallar_errno(ec.value());
     }
 }
 
@@ -379,7 +375,9 @@ bool Guardado::poner_en_lugar() {
     ok = (::close(std::exchange(fd_, -1)) == 0) && ok;
     ok = ok && ::rename(temporal_.c_str(), destino_.c_str()) == 0;
     if (!ok) {
+        const int e = errno;  // the reason, for the caller
         descartar();
+        errno = e;
         return false;
     }
     temporal_.clear();

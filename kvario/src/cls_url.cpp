@@ -1,8 +1,10 @@
 #include "cls_url.hpp"
 
 #include <array>
+#include <cerrno>
 #include <new>
 #include <optional>
+#include <system_error>
 
 #include "archivo.hpp"
 #include "platform/text.hpp"
@@ -381,18 +383,26 @@ bool ClsURL::EscribirDatos() {
         }
         // A data file whose name ends in "p" is its own temporary name: it is
         // written only through the save's private file, and no copy is left.
-        if (platform::upper_cp1252(temporal) == platform::upper_cp1252(datos) ||
-            guardado.es_el_archivo(copia))
-            return grabar(temporal, &guardado) && guardado.poner_en_lugar();
-        // The temporary file is written and stays; the data file is replaced
-        // by a whole copy of it.
-        return grabar(temporal, nullptr, &copia) && guardado.copiar_de(copia) &&
-               guardado.poner_en_lugar();
+        const bool propia = platform::upper_cp1252(temporal) == platform::upper_cp1252(datos) ||
+                            guardado.es_el_archivo(copia);
+        // Otherwise the temporary file is written and stays, and the data
+        // file is replaced by a whole copy of it.
+        if (!(propia ? grabar(temporal, &guardado) : grabar(temporal, nullptr, &copia)))
+            return false;  // the error text says why
+        errno = 0;
+        if ((propia || guardado.copiar_de(copia)) && guardado.poner_en_lugar()) return true;
+        // The copy or the rename failed: told as any other failed save.
+        error_ = "Error al Escribir Datos: " +
+                 ansi(RuntimeError::from(
+                          std::error_code(errno != 0 ? errno : EIO, std::generic_category()))
+                          .description);
+        return false;
     } catch (const Falla& f) {
         // The data file cannot be replaced (permission, missing folder).
         error_ = "Error al Escribir Datos: " + ansi(f.error.description);
         return false;
     } catch (...) {
+        error_ = "Error al Escribir Datos: " + ansi(error_actual().description);
         return false;
     }
 }

@@ -328,11 +328,28 @@ int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code&
     return fd;
 }
 
+bool may_replace(const std::filesystem::path& target, std::error_code& ec) {
+    ec.clear();
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if ((st.st_mode & 0222) == 0) {
+        ec = std::make_error_code(std::errc::permission_denied);
+        return false;
+    }
+    if (::access(target.c_str(), W_OK) != 0) {
+        ec = last_error();
+        return false;
+    }
+    return true;
+}
+
 bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
                           std::error_code& ec) {
+    struct stat old {};
+    const bool keep_mode = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     TempFile t = create_temp_beside(target, ec);
     if (t.fd < 0) return false;
-    bool ok = true;
+    bool ok = !keep_mode || ::fchmod(t.fd, old.st_mode & 07777) == 0;
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t k = ::write(t.fd, bytes.data() + done, bytes.size() - done);
         if (k < 0 && errno == EINTR) continue;

@@ -427,13 +427,13 @@ TEST_F(KvarioTest, SaveReplacesTheDataFileWholeOrNotAtAll) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
     // The copy cannot replace a folder: false, the folder as it was, and
-    // no copy left behind; the error text stays as it was.
+    // no copy left behind; the error text says why.
     fs::create_directories(t_ / "carpeta.txt" / "dentro");
     Kvario c;
     c.UbicacionArchivo2(t_ / "carpeta.txt");
     c.ADD_Valor("A", "1");
     EXPECT_FALSE(c.EscribirDatos());
-    EXPECT_EQ(c.MensajeError(), "");
+    EXPECT_EQ(c.MensajeError(), "Error al Escribir Datos: Error de acceso a la ruta o el archivo");
     EXPECT_TRUE(fs::is_directory(t_ / "carpeta.txt" / "dentro"));
     EXPECT_EQ(read_file(t_ / "carpeta.txp"), "A=1&");
     std::vector<std::string> nombres;

@@ -602,8 +602,8 @@ TEST_F(Validacion, AGridWriteThatFailsIsToldOnceAndWrittenAgain) {
     EXPECT_NE(roto.find("&ITEM6=01022013&ITEM7=1&ITEM8=2&"), std::string::npos) << roto;
 }
 
-// "&Grabar" names its reason even when the data component gave none before
-// and not one left from an earlier call.
+// "&Grabar" names the reason of its own failure, never one left from an
+// earlier call.
 TEST_F(Validacion, EveryRefusedSaveNamesItsOwnReason) {
     Editor& e = arrancar();
     const fs::path datos = i_.install / "Forms/1832/76543210.Rut";
@@ -620,9 +620,8 @@ TEST_F(Validacion, EveryRefusedSaveNamesItsOwnReason) {
         EXPECT_FALSE(e.Grabar());
     }
     ASSERT_FALSE(port_.messages().empty());
-    EXPECT_EQ(port_.messages().back().text,
-              "No se grabó el archivo " + datos.string() +
-                  ": no se pudo reemplazar el archivo por su copia nueva");
+    EXPECT_EQ(port_.messages().back().text, "No se grabó el archivo " + datos.string() +
+                                                ": Error al Escribir Datos: Disco lleno");
 }
 
 // Links planted at the names the editor writes beside the declaration are

@@ -44,6 +44,21 @@ TEST(Files, TemporaryFileReplacesTheFinalNameWhole) {
     platform::TempFile none = platform::create_temp_beside(t / "missing/out.txt", ec);
     EXPECT_EQ(none.fd, -1);
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+
+    // A whole write keeps the permissions of the file it replaces; a file
+    // without write permission may not be replaced, a link at the name may.
+    const fs::perms lectura = fs::perms::owner_read | fs::perms::group_read;
+    fs::permissions(target, lectura | fs::perms::owner_write);
+    ASSERT_TRUE(platform::write_file_replacing(target, "newer", ec)) << ec.message();
+    EXPECT_EQ(testsupport::read_file(target), "newer");
+    EXPECT_EQ(fs::status(target).permissions(), lectura | fs::perms::owner_write);
+    EXPECT_TRUE(platform::may_replace(target, ec));
+    fs::permissions(target, lectura);
+    EXPECT_FALSE(platform::may_replace(target, ec));
+    EXPECT_EQ(ec, std::errc::permission_denied);
+    fs::create_symlink(victim, t / "link.txt");
+    EXPECT_TRUE(platform::may_replace(t / "link.txt", ec));
+    EXPECT_TRUE(platform::may_replace(t / "absent.txt", ec));
 }
 
 namespace {

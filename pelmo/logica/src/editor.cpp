@@ -713,17 +713,10 @@ void Editor::no_grabado(const fs::path& ruta, const std::string& motivo) {
 
 namespace {
 
-// Saves a data object; false with the reason in `motivo`. The component
-// keeps its last error text, and leaves it as it was when replacing the file
-// by its new copy fails: a text that did not change with the failed save is
-// no reason for it.
+// Saves a data object; false with the reason the component gives in `motivo`.
 bool escribir(kvario::Kvario& k, std::string& motivo) {
-    const std::string antes = k.MensajeError();
     if (k.EscribirDatos()) return true;
-    const std::string texto = k.MensajeError();
-    motivo = texto != antes && !platform::trim(texto).empty()
-                 ? platform::cp1252_to_utf8(texto)
-                 : "no se pudo reemplazar el archivo por su copia nueva";
+    motivo = platform::cp1252_to_utf8(k.MensajeError());
     return false;
 }
 
