@@ -232,9 +232,38 @@ std::uint64_t largo_de(const fs::path& ruta) {
     return ::stat(ruta.c_str(), &st) == 0 ? std::uint64_t(st.st_size) : 0;
 }
 
+namespace {
+
+// The file an open descriptor's name (/proc/self/fd/N) stands for: the name
+// it was opened under, read from that one link and not resolved further, so
+// that a link put at that name since is replaced rather than followed. Empty
+// for any other path.
+fs::path archivo_del_descriptor(const fs::path& ruta) {
+    if (ruta.parent_path() != "/proc/self/fd") return {};
+    const std::string n = ruta.filename().string();
+    if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) return {};
+    std::error_code ec;
+    fs::path real = fs::read_symlink(ruta, ec);
+    if (ec || !real.is_absolute()) return {};
+    // A file removed since it was opened is named "NAME (deleted)": the save
+    // puts a new file at NAME.
+    struct stat st;
+    constexpr std::string_view kBorrado = " (deleted)";
+    std::string texto = real.string();
+    if (::stat(ruta.c_str(), &st) == 0 && st.st_nlink == 0 && texto.size() > kBorrado.size() &&
+        texto.compare(texto.size() - kBorrado.size(), kBorrado.size(), kBorrado) == 0)
+        real = texto.substr(0, texto.size() - kBorrado.size());
+    return real;
+}
+
+}  // namespace
+
 Guardado::Guardado(const fs::path& datos) : datos_(datos), destino_(datos) {
     std::error_code ec;
-    if (fs::is_symlink(destino_, ec)) {
+    if (fs::path abierto = archivo_del_descriptor(destino_); !abierto.empty()) {
+        destino_ = std::move(abierto);
+        por_descriptor_ = true;
+    } else if (fs::is_symlink(destino_, ec)) {
         fs::path real = fs::canonical(destino_, ec);
         if (!ec) destino_ = real;
     }
@@ -254,14 +283,10 @@ Guardado::Guardado(const fs::path& datos) : datos_(datos), destino_(datos) {
         break;
     }
     // Renaming over a file does not ask the file itself: a read-only data
-    // file is refused here, as writing into it would be. The mode is tested
-    // too, since access() lets the superuser write anything.
-    struct stat st;
-    if (::stat(destino_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ((st.st_mode & 0222) == 0 || ::access(destino_.c_str(), W_OK) != 0)) {
-        const int e = (st.st_mode & 0222) == 0 || errno == EACCES ? EACCES : errno;
+    // file is refused here, as writing into it would be.
+    if (!platform::may_replace(destino_, ec)) {
         if (carpeta_ >= 0) ::close(carpeta_);
-        fallar_errno(e);
+        fallar_errno(ec.value());
     }
 }
 
@@ -350,7 +375,9 @@ bool Guardado::poner_en_lugar() {
     ok = (::close(std::exchange(fd_, -1)) == 0) && ok;
     ok = ok && ::rename(temporal_.c_str(), destino_.c_str()) == 0;
     if (!ok) {
+        const int e = errno;  // the reason, for the caller
         descartar();
+        errno = e;
         return false;
     }
     temporal_.clear();

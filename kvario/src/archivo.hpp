@@ -94,6 +94,10 @@ class Guardado {
     // Puts the temporary file in the data file's place, with the data file's
     // permissions; false when that fails, and the data file is then untouched.
     bool poner_en_lugar();
+    // The file replaced.
+    const std::filesystem::path& destino() const { return destino_; }
+    // Whether the data file was named by an open descriptor.
+    bool por_descriptor() const { return por_descriptor_; }
 
   private:
     void descartar();
@@ -101,6 +105,7 @@ class Guardado {
     std::filesystem::path datos_;    // as given
     std::filesystem::path destino_;  // the file replaced: the target of links
     int carpeta_ = -1;               // the locked folder
+    bool por_descriptor_ = false;
     std::filesystem::path temporal_;
     int fd_ = -1;
 };

@@ -1,8 +1,10 @@
 #include "cls_url.hpp"
 
 #include <array>
+#include <cerrno>
 #include <new>
 #include <optional>
+#include <system_error>
 
 #include "archivo.hpp"
 #include "platform/text.hpp"
@@ -369,20 +371,38 @@ bool ClsURL::EscribirDatos() {
         std::string temporal = datos;
         if (!temporal.empty()) temporal.back() = 'p';  // "temporal.txt" goes through "temporal.txp"
         Guardado guardado(a_ruta(datos));
+        fs::path copia;
+        if (guardado.por_descriptor()) {
+            // A data file named by an open descriptor: the copy goes beside
+            // the file it opened, under that file's name.
+            std::string nombre = guardado.destino().filename().string();
+            if (!nombre.empty()) nombre.back() = 'p';
+            copia = guardado.destino().parent_path() / nombre;
+        } else {
+            copia = a_ruta(temporal);
+        }
         // A data file whose name ends in "p" is its own temporary name: it is
         // written only through the save's private file, and no copy is left.
-        const fs::path copia = a_ruta(temporal);
-        if (platform::upper_cp1252(temporal) == platform::upper_cp1252(datos) ||
-            guardado.es_el_archivo(copia))
-            return grabar(temporal, &guardado) && guardado.poner_en_lugar();
-        // The temporary file is written and stays; the data file is replaced
-        // by a whole copy of it.
-        return Grabar_Pares(temporal) && guardado.copiar_de(copia) && guardado.poner_en_lugar();
+        const bool propia = platform::upper_cp1252(temporal) == platform::upper_cp1252(datos) ||
+                            guardado.es_el_archivo(copia);
+        // Otherwise the temporary file is written and stays, and the data
+        // file is replaced by a whole copy of it.
+        if (!(propia ? grabar(temporal, &guardado) : grabar(temporal, nullptr, &copia)))
+            return false;  // the error text says why
+        errno = 0;
+        if ((propia || guardado.copiar_de(copia)) && guardado.poner_en_lugar()) return true;
+        // The copy or the rename failed: told as any other failed save.
+        error_ = "Error al Escribir Datos: " +
+                 ansi(RuntimeError::from(
+                          std::error_code(errno != 0 ? errno : EIO, std::generic_category()))
+                          .description);
+        return false;
     } catch (const Falla& f) {
         // The data file cannot be replaced (permission, missing folder).
         error_ = "Error al Escribir Datos: " + ansi(f.error.description);
         return false;
     } catch (...) {
+        error_ = "Error al Escribir Datos: " + ansi(error_actual().description);
         return false;
     }
 }
@@ -477,7 +497,7 @@ bool ClsURL::entradas_grabables() {
     return true;
 }
 
-bool ClsURL::grabar(const std::string& ruta, Guardado* guardado) {
+bool ClsURL::grabar(const std::string& ruta, Guardado* guardado, const fs::path* destino) {
     std::size_t escritas = 0;
     try {
         const ListaPares& l = lista();
@@ -488,7 +508,7 @@ bool ClsURL::grabar(const std::string& ruta, Guardado* guardado) {
             if (guardado)
                 archivo.emplace(guardado->temporal());
             else
-                archivo.emplace(a_ruta(ruta));
+                archivo.emplace(destino ? *destino : a_ruta(ruta));
             for (const Entrada e : l) {
                 if (!se_graba(e.texto)) continue;  // empty and blank values are not saved
                 archivo->escribir(e.texto);

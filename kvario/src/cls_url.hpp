@@ -46,9 +46,10 @@ class ClsURL final : public comp::TableObject<ClsURL> {
     ListaPares& lista();  // creates a new empty list when it was released
     bool Leer_Pares(const std::string& ruta, bool solo_cabecera);
     bool Grabar_Pares(const std::string& ruta);
-    // Grabar_Pares into the save's private file instead of the path (which
-    // the error texts name).
-    bool grabar(const std::string& ruta, Guardado* guardado);
+    // Grabar_Pares into the save's private file, or into `archivo`, instead
+    // of the path (which the error texts name).
+    bool grabar(const std::string& ruta, Guardado* guardado,
+                const std::filesystem::path* archivo = nullptr);
     bool entradas_grabables();  // false, with the error text, when one is not
     std::string ruta_de_datos() const;
     bool leer_datos(bool solo_cabecera);

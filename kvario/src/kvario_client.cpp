@@ -1,11 +1,13 @@
 #include "kvario/kvario.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iterator>
 
 #include "platform/errors.hpp"
+#include "platform/files.hpp"
 #include "platform/text.hpp"
 
 namespace kvario {
@@ -107,7 +109,22 @@ std::string Kvario::GETidx_Valor(std::int32_t indice_numerico) {
 }
 
 bool Kvario::EscribirDatos() {
-    return llamar(Miembro::EscribirDatos, kLlamar, {}).to_bool();
+    const bool ok = llamar(Miembro::EscribirDatos, kLlamar, {}).to_bool();
+    if (!ok && !creado_.empty()) {
+        // The empty file made for this save goes again, while it is that file.
+        struct stat st;
+        if (::lstat(creado_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+            std::uint64_t(st.st_dev) == creado_dev_ && std::uint64_t(st.st_ino) == creado_ino_)
+            ::unlink(creado_.c_str());
+    }
+    creado_.clear();
+    if (ok && !propio_.empty()) {
+        // The save put a new file at the name: later reads take that one.
+        std::error_code ec;
+        const std::filesystem::path ruta = propio_;
+        UbicacionArchivoPropio(ruta, false, ec);
+    }
+    return ok;
 }
 
 bool Kvario::Nuevo_Archivo() {
@@ -127,6 +144,8 @@ bool Kvario::MoverArchivo(std::string_view fileOrigen, std::string_view FileDest
 }
 
 void Kvario::UbicacionArchivo(std::string_view carpeta) {
+    creado_.clear();
+    propio_.clear();
     llamar(Miembro::UbicacionArchivo, comp::call_let, {carpeta});
 }
 
@@ -134,7 +153,7 @@ std::string Kvario::texto_para(const std::filesystem::path& ruta, bool es_carpet
     const std::string utf8 = ruta.string();
     std::string texto = platform::utf8_to_cp1252(utf8);
     if (platform::cp1252_to_utf8(texto) == utf8) {
-        carpeta_.reset();
+        abierto_.reset();
         return texto;
     }
     const std::filesystem::path absoluta = std::filesystem::absolute(ruta);
@@ -145,7 +164,7 @@ std::string Kvario::texto_para(const std::filesystem::path& ruta, bool es_carpet
         throw comp::ComponentError(platform::err::bad_file_name);
     const int fd = ::open(carpeta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw comp::ComponentError(platform::err::path_not_found);
-    carpeta_ = std::shared_ptr<const int>(new int(fd), [](const int* f) {
+    abierto_ = std::shared_ptr<const int>(new int(fd), [](const int* f) {
         ::close(*f);
         delete f;
     });
@@ -163,7 +182,87 @@ std::string Kvario::MensajeError() {
 }
 
 void Kvario::UbicacionArchivo2(std::string_view ruta) {
+    creado_.clear();
+    propio_.clear();
     llamar(Miembro::UbicacionArchivo2, comp::call_let, {ruta});
+}
+
+void Kvario::apuntar_a(int fd) {
+    auto abierto = std::shared_ptr<const int>(new int(fd), [](const int* f) {
+        ::close(*f);
+        delete f;
+    });
+    UbicacionArchivo2(std::string_view("/proc/self/fd/" + std::to_string(fd)));
+    abierto_ = std::move(abierto);  // the one named before is closed only now
+}
+
+bool Kvario::UbicacionArchivoPropio(const std::filesystem::path& ruta, bool para_grabar,
+                                    std::error_code& ec) {
+    ec.clear();
+    bool creado = false;
+    // A few rounds: an entry replaced or created here may be replaced again
+    // by someone else before it is opened.
+    for (int vuelta = 0; vuelta < 8; ++vuelta) {
+        const int fd = ::open(ruta.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            if (!para_grabar) {
+                UbicacionArchivo2(ruta);  // nothing to read
+                return true;
+            }
+            const int nuevo =
+                ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (nuevo >= 0) {
+                ::close(nuevo);
+                creado = true;
+            } else if (errno != EEXIST) {
+                ec = std::error_code(errno, std::generic_category());
+                return false;
+            }
+            continue;
+        }
+        if (fd < 0) {
+            ec = std::error_code(errno, std::generic_category());
+            return false;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            ec = std::error_code(errno, std::generic_category());
+            ::close(fd);
+            return false;
+        }
+        if (S_ISREG(st.st_mode)) {
+            apuntar_a(fd);
+            propio_ = ruta;
+            if (creado) {
+                creado_ = ruta;
+                creado_dev_ = std::uint64_t(st.st_dev);
+                creado_ino_ = std::uint64_t(st.st_ino);
+            }
+            return true;
+        }
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) {
+            ec = std::make_error_code(std::errc::is_a_directory);
+            return false;
+        }
+        if (!para_grabar) {
+            ec = std::make_error_code(S_ISLNK(st.st_mode) ? std::errc::too_many_symbolic_link_levels
+                                                          : std::errc::no_such_device_or_address);
+            return false;
+        }
+        // A link, FIFO, device or socket at the name of a file to be saved
+        // is replaced by an empty file (a rename replaces the entry itself).
+        platform::TempFile t = platform::create_temp_beside(ruta, ec);
+        if (t.fd < 0) return false;
+        ::close(t.fd);
+        if (!platform::replace_file(t.path, ruta, ec)) {
+            platform::discard_temp(t.path);
+            return false;
+        }
+        creado = true;
+    }
+    ec = std::make_error_code(std::errc::device_or_resource_busy);
+    return false;
 }
 
 void Kvario::UbicacionArchivo2(const std::filesystem::path& ruta) {

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "arranque.hpp"
+#include "platform/files.hpp"
 #include "platform/icono.hpp"
 #include "platform/opciones.hpp"
 #include "platform/paths.hpp"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
             "     orvex --help      muestra esta ayuda\n"
             "     orvex --version   muestra la versión\n"))
         return 0;
+    // A generation ended by SIGINT or SIGTERM leaves none of its temporary files.
+    platform::remove_temps_on_signals();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(platform::icono_orvex());
     platform::install_spanish_translations(app);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <random>
@@ -149,7 +150,7 @@ std::size_t remove_stale_temps(const std::filesystem::path& folder,
     std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.empty() || name[0] != '.' || !process_gone(owner(name))) continue;
+        if (name.empty() || !process_gone(owner(name))) continue;
         const auto status = it->symlink_status(ec);
         if (ec) break;
         std::error_code ignored;
@@ -171,6 +172,22 @@ namespace {
 std::mutex leftovers_mutex;
 std::map<std::string, std::vector<std::string>> leftovers_by_folder;
 
+// Whether `rest` is what followed ".<file>." in the names of temporaries made
+// before they carried their process id: six letters or digits.
+bool pidless_suffix(std::string_view rest) {
+    return rest.size() == 6 &&
+           rest.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") == std::string_view::npos;
+}
+
+// A temporary of that earlier shape has no process to ask whether it is still
+// being written: it is taken for a leftover when it is a regular file not
+// written for a day.
+bool stale_pidless_temp(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_mtime < ::time(nullptr) - 24 * 60 * 60;
+}
+
 void remove_leftovers_of(const std::filesystem::path& target) {
     const std::filesystem::path folder = target.parent_path();
     std::lock_guard<std::mutex> lock(leftovers_mutex);
@@ -183,13 +200,20 @@ void remove_leftovers_of(const std::filesystem::path& target) {
             std::string name = it->path().filename().string();
             const std::size_t dot = name.rfind('.');
             if (name.empty() || name[0] != '.' || dot == 0 || dot == std::string::npos) continue;
-            // ".<file>." + pid + "-" + suffix, as temp_owner reads it for <file>.
-            if (process_gone(temp_owner(name.substr(1, dot - 1), name)))
+            // ".<file>." + pid + "-" + suffix, as temp_owner reads it for <file>,
+            // or ".<file>." + suffix, the earlier shape.
+            if (process_gone(temp_owner(name.substr(1, dot - 1), name)) ||
+                (pidless_suffix(std::string_view(name).substr(dot + 1)) &&
+                 stale_pidless_temp(it->path())))
                 names.push_back(std::move(name));
         }
     }
+    const std::string prefix = "." + target.filename().string() + ".";
     std::erase_if(names, [&](const std::string& name) {
-        if (temp_owner(target, name) == 0) return false;
+        if (temp_owner(target, name) == 0 &&
+            !(name.starts_with(prefix) &&
+              pidless_suffix(std::string_view(name).substr(prefix.size()))))
+            return false;
         const std::filesystem::path p =
             folder.empty() ? std::filesystem::path(name) : folder / name;
         std::error_code ec;
@@ -304,11 +328,28 @@ int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code&
     return fd;
 }
 
+bool may_replace(const std::filesystem::path& target, std::error_code& ec) {
+    ec.clear();
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if ((st.st_mode & 0222) == 0) {
+        ec = std::make_error_code(std::errc::permission_denied);
+        return false;
+    }
+    if (::access(target.c_str(), W_OK) != 0) {
+        ec = last_error();
+        return false;
+    }
+    return true;
+}
+
 bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
                           std::error_code& ec) {
+    struct stat old {};
+    const bool keep_mode = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     TempFile t = create_temp_beside(target, ec);
     if (t.fd < 0) return false;
-    bool ok = true;
+    bool ok = !keep_mode || ::fchmod(t.fd, old.st_mode & 07777) == 0;
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t k = ::write(t.fd, bytes.data() + done, bytes.size() - done);
         if (k < 0 && errno == EINTR) continue;

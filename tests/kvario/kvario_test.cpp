@@ -427,13 +427,13 @@ TEST_F(KvarioTest, SaveReplacesTheDataFileWholeOrNotAtAll) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
     // The copy cannot replace a folder: false, the folder as it was, and
-    // no copy left behind; the error text stays as it was.
+    // no copy left behind; the error text says why.
     fs::create_directories(t_ / "carpeta.txt" / "dentro");
     Kvario c;
     c.UbicacionArchivo2(t_ / "carpeta.txt");
     c.ADD_Valor("A", "1");
     EXPECT_FALSE(c.EscribirDatos());
-    EXPECT_EQ(c.MensajeError(), "");
+    EXPECT_EQ(c.MensajeError(), "Error al Escribir Datos: Error de acceso a la ruta o el archivo");
     EXPECT_TRUE(fs::is_directory(t_ / "carpeta.txt" / "dentro"));
     EXPECT_EQ(read_file(t_ / "carpeta.txp"), "A=1&");
     std::vector<std::string> nombres;
@@ -502,6 +502,65 @@ TEST_F(KvarioTest, ADataFileThatIsItsOwnTemporaryNameIsReplacedWholeOrNotAtAll) 
             EXPECT_EQ(read_file(carpeta / "datos.txp"), nuevo);
         }
     }
+    EXPECT_TRUE(port_.calls.empty());
+}
+
+// A file the client opened itself is saved at its own name: a link renamed
+// over the name after it was opened is replaced, not written through; for
+// reading, a link or FIFO is refused; a file created empty for a save that
+// fails is removed again.
+TEST_F(KvarioTest, AFileTheClientOpenedIsReplacedAtItsNameNeverThroughALink) {
+    const fs::path victima = t_.write("victima.txt", "AJENO=1&");
+    const fs::path carpeta = t_ / "carpeta";
+    const fs::path datos = t_.write("carpeta/datos.txt", "VIEJO=1&");
+    Kvario k;
+    std::error_code ec;
+    ASSERT_TRUE(k.UbicacionArchivoPropio(datos, true, ec)) << ec.message();
+    ASSERT_TRUE(k.LeerDatos());
+    fs::create_symlink(victima, carpeta / "enlace");
+    fs::rename(carpeta / "enlace", datos);
+    k.ADD_Valor("NUEVO", "2");
+    ASSERT_TRUE(k.EscribirDatos());
+    EXPECT_EQ(read_file(victima), "AJENO=1&");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(datos)));
+    EXPECT_EQ(read_file(datos), "VIEJO=1&NUEVO=2&");
+    EXPECT_EQ(nombres(carpeta), (std::vector<std::string>{"datos.txp", "datos.txt"}));
+    ASSERT_TRUE(k.LeerDatos());  // the file the save put at the name
+    EXPECT_EQ(k.Get_Valor("NUEVO"), "2");
+
+    const fs::path fifo = carpeta / "fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(victima, carpeta / "enlace.txt");
+    struct Caso {
+        fs::path ruta;
+        std::errc error;
+    };
+    for (const Caso& c : {Caso{carpeta / "enlace.txt", std::errc::too_many_symbolic_link_levels},
+                          Caso{fifo, std::errc::no_such_device_or_address},
+                          Caso{carpeta, std::errc::is_a_directory}}) {
+        SCOPED_TRACE(c.ruta.string());
+        Kvario r;
+        EXPECT_FALSE(r.UbicacionArchivoPropio(c.ruta, false, ec));
+        EXPECT_EQ(ec, c.error);
+    }
+    for (const fs::path& p : {carpeta / "enlace.txt", fifo}) {
+        Kvario g;
+        ASSERT_TRUE(g.UbicacionArchivoPropio(p, true, ec)) << ec.message();
+        g.ADD_Valor("A", "1");
+        ASSERT_TRUE(g.EscribirDatos());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(p)));
+        EXPECT_EQ(read_file(p), "A=1&");
+    }
+    EXPECT_EQ(read_file(victima), "AJENO=1&");
+
+    Kvario n;
+    ASSERT_TRUE(n.UbicacionArchivoPropio(carpeta / "nuevo.txt", true, ec));
+    n.ADD_Valor("GRANDE", std::string(8000, 'g'));
+    {
+        LimiteDeArchivo limite(4096);
+        EXPECT_FALSE(n.EscribirDatos());
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(carpeta / "nuevo.txt")));
     EXPECT_TRUE(port_.calls.empty());
 }
 

@@ -602,8 +602,8 @@ TEST_F(Validacion, AGridWriteThatFailsIsToldOnceAndWrittenAgain) {
     EXPECT_NE(roto.find("&ITEM6=01022013&ITEM7=1&ITEM8=2&"), std::string::npos) << roto;
 }
 
-// "&Grabar" names its reason even when the data component gave none before
-// and not one left from an earlier call.
+// "&Grabar" names the reason of its own failure, never one left from an
+// earlier call.
 TEST_F(Validacion, EveryRefusedSaveNamesItsOwnReason) {
     Editor& e = arrancar();
     const fs::path datos = i_.install / "Forms/1832/76543210.Rut";
@@ -620,9 +620,8 @@ TEST_F(Validacion, EveryRefusedSaveNamesItsOwnReason) {
         EXPECT_FALSE(e.Grabar());
     }
     ASSERT_FALSE(port_.messages().empty());
-    EXPECT_EQ(port_.messages().back().text,
-              "No se grabó el archivo " + datos.string() +
-                  ": no se pudo reemplazar el archivo por su copia nueva");
+    EXPECT_EQ(port_.messages().back().text, "No se grabó el archivo " + datos.string() +
+                                                ": Error al Escribir Datos: Disco lleno");
 }
 
 // Links planted at the names the editor writes beside the declaration are
@@ -658,6 +657,70 @@ TEST_F(Validacion, PlantedLinksAreReplacedAndFifosNotWaitedOn) {
     ::alarm(0);
     ASSERT_EQ(port_.messages().size(), 1u);
     EXPECT_EQ(port_.messages()[0].text, "68:Dispositivo no disponible");
+}
+
+// A link or FIFO put at the session, registry or data file is not read
+// through nor waited on: the start-up says so and goes on without that file,
+// and "&Grabar" replaces the registry or data file at its own name, leaving
+// the file a link named untouched.
+TEST_F(Validacion, LinksAndFifosAtTheDeclarantsFilesAreRefusedOnLoadAndReplacedOnSave) {
+    const std::string ajeno =
+        "RUT=11111111&DV=1&RAZ=AJENO&DOM=AJENA 1&MAX_COLS=7&MAX_ROWS=1&ITEM1=1&ITEM2=22222222&";
+    const fs::path victima = i_.escribir("../victima.txt", ajeno);
+    const std::string sesion = archivo("registro/Rut.Tmp");
+    const std::string registro = archivo("registro/76543210.Rut");
+    struct Caso {
+        const char* nombre;
+        int filas;              // grid lines loaded
+        const char* direccion;  // from the registry file
+    };
+    const Caso casos[] = {
+        {"registro/Rut.Tmp", 0, ""},  // no RUT: no declarant's files either
+        {"registro/76543210.Rut", 3, ""},
+        {"Forms/1832/76543210.Rut", 0, "AV. SIEMPRE VIVA 742"},
+    };
+    for (const Caso& c : casos) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(c.nombre) + (fifo ? " FIFO" : " link"));
+            i_.escribir("registro/Rut.Tmp", sesion);
+            i_.escribir("registro/76543210.Rut", registro);
+            i_.escribir("Forms/1832/76543210.Rut", kTresLineas);
+            const fs::path ruta = i_.install / c.nombre;
+            fs::remove(ruta);
+            if (fifo)
+                ASSERT_EQ(::mkfifo(ruta.c_str(), 0600), 0);
+            else
+                fs::create_symlink(victima, ruta);
+            const fs::file_type tipo = fs::symlink_status(ruta).type();
+            port_.calls.clear();
+            ::alarm(60);  // an open that waits on the FIFO fails here instead of hanging
+            Editor e(i_.install, port_, pantalla_);
+            e.iniciar = [](const std::vector<std::string>&) { return true; };
+            ASSERT_TRUE(e.Main());
+            const auto avisos = port_.messages();
+            ASSERT_EQ(avisos.size(), 1u) << (avisos.empty() ? "" : avisos.back().text);
+            EXPECT_EQ(avisos[0].text,
+                      "No se leyó el archivo " + ruta.string() + ": no es un archivo común");
+            EXPECT_EQ(e.informados.FILAS_DE_DATOS(), c.filas);
+            EXPECT_EQ(e.encabezado.txtDireccion.texto, c.direccion);
+            EXPECT_NE(e.encabezado.txtNombreDeclarante.texto, "AJENO");
+            EXPECT_EQ(fs::symlink_status(ruta).type(), tipo);
+
+            e.encabezado.txtRutDeclarante.texto = "76543210";
+            port_.calls.clear();
+            ASSERT_TRUE(e.Grabar());
+            ::alarm(0);
+            EXPECT_TRUE(port_.calls.empty()) << port_.calls[0].text;
+            EXPECT_EQ(read_file(victima), ajeno);
+            if (std::string_view(c.nombre) == "registro/Rut.Tmp") {
+                EXPECT_EQ(fs::symlink_status(ruta).type(), tipo);  // read, never written
+            } else {
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ruta)));
+                EXPECT_EQ(read_file(ruta).rfind("RUT=76543210&", 0), 0u) << read_file(ruta);
+            }
+            fs::remove(ruta);
+        }
+    }
 }
 
 // Every way a validation can fail to happen shows one line saying so, never

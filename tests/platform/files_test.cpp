@@ -44,6 +44,21 @@ TEST(Files, TemporaryFileReplacesTheFinalNameWhole) {
     platform::TempFile none = platform::create_temp_beside(t / "missing/out.txt", ec);
     EXPECT_EQ(none.fd, -1);
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+
+    // A whole write keeps the permissions of the file it replaces; a file
+    // without write permission may not be replaced, a link at the name may.
+    const fs::perms lectura = fs::perms::owner_read | fs::perms::group_read;
+    fs::permissions(target, lectura | fs::perms::owner_write);
+    ASSERT_TRUE(platform::write_file_replacing(target, "newer", ec)) << ec.message();
+    EXPECT_EQ(testsupport::read_file(target), "newer");
+    EXPECT_EQ(fs::status(target).permissions(), lectura | fs::perms::owner_write);
+    EXPECT_TRUE(platform::may_replace(target, ec));
+    fs::permissions(target, lectura);
+    EXPECT_FALSE(platform::may_replace(target, ec));
+    EXPECT_EQ(ec, std::errc::permission_denied);
+    fs::create_symlink(victim, t / "link.txt");
+    EXPECT_TRUE(platform::may_replace(t / "link.txt", ec));
+    EXPECT_TRUE(platform::may_replace(t / "absent.txt", ec));
 }
 
 namespace {
@@ -312,6 +327,35 @@ TEST(Files, LeftoverTemporariesOfEndedProcessesAreRemoved) {
     platform::discard_temp(other.path);
     EXPECT_FALSE(fs::exists(t / (".other.txt." + gone + "-abc123")));
     EXPECT_TRUE(fs::exists(t / (".out.txt." + gone + "-toolong1")));
+}
+
+// Temporaries of the earlier ".NAME.XXXXXX" shape carry no process id: the
+// next temporary of NAME removes them once they were not written for a day;
+// newer ones, links, other shapes and other files' stay.
+TEST(Files, PidlessLeftoversAreRemovedOnceADayOld) {
+    TempFolder t;
+    const auto viejo = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    const std::vector<std::string> nombres = {".upload.879.abc123", ".upload.879.def456",
+                                              ".upload.879.abc12",  ".upload.879.ABC123",
+                                              ".otro.879.abc123",   ".upload.879.link99"};
+    for (const std::string& n : nombres) {
+        if (n.ends_with("link99"))
+            fs::create_symlink(t / "nada", t / n);
+        else
+            t.write(n, "resto");
+        if (n != ".upload.879.def456" && !n.ends_with("link99")) fs::last_write_time(t / n, viejo);
+    }
+    std::error_code ec;
+    platform::TempFile tmp = platform::create_temp_beside(t / "upload.879", ec);
+    ASSERT_GE(tmp.fd, 0);
+    ::close(tmp.fd);
+    platform::discard_temp(tmp.path);
+    std::vector<std::string> quedan;
+    for (const auto& e : fs::directory_iterator(t.path())) quedan.push_back(e.path().filename());
+    std::sort(quedan.begin(), quedan.end());
+    std::vector<std::string> esperado(nombres.begin() + 1, nombres.end());
+    std::sort(esperado.begin(), esperado.end());
+    EXPECT_EQ(quedan, esperado);
 }
 
 // SIGTERM and SIGINT remove the temporaries the process still holds, then

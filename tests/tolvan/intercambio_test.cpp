@@ -2,7 +2,10 @@
 // forms 1879 and 1887, their failure paths, and workbooks shared with
 // openpyxl and LibreOffice.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -318,6 +321,34 @@ TEST_F(IntercambioTest, ExportWithoutAUsableCountWritesTheTitleRowOnly) {
             << cuenta;
         fs::remove(p);
     }
+}
+
+// Workbooks left under the earlier "NAME.~PID-N" names by exports that were
+// killed go with the next export of that name once their process is gone;
+// those of a live process, of other names and links stay.
+TEST_F(IntercambioTest, ExportRemovesWorkbooksLeftByKilledExports) {
+    const pid_t hijo = ::fork();
+    if (hijo == 0) ::_exit(0);
+    int estado = 0;
+    ::waitpid(hijo, &estado, 0);
+    const std::string muerto = std::to_string(hijo);
+    const std::string vivo = std::to_string(::getpid());
+    for (const std::string& n : {"libro.xlsx.~" + muerto + "-0", "libro.xlsx.~" + vivo + "-1",
+                                 "otro.xlsx.~" + muerto + "-0", "libro.xlsx.~" + muerto + "-x"})
+        t_.write(n, "resto");
+    fs::create_symlink(t_ / ("otro.xlsx.~" + muerto + "-0"), t_ / ("libro.xlsx.~" + muerto + "-2"));
+    exportar(abrir("MAX_ROWS=1&ITEM1=1&ITEM2=111&"), t_ / "libro.xlsx");
+    std::vector<std::string> nombres;
+    for (const auto& e : fs::directory_iterator(t_.path()))
+        if (e.path().filename().string().find(".~") != std::string::npos)
+            nombres.push_back(e.path().filename().string());
+    std::sort(nombres.begin(), nombres.end());
+    std::vector<std::string> quedan = {"libro.xlsx.~" + muerto + "-2",
+                                       "libro.xlsx.~" + muerto + "-x", "libro.xlsx.~" + vivo + "-1",
+                                       "otro.xlsx.~" + muerto + "-0"};
+    std::sort(quedan.begin(), quedan.end());
+    EXPECT_EQ(nombres, quedan);
+    EXPECT_EQ(leer_hoja(t_ / "libro.xlsx", 7).size(), 2u);
 }
 
 TEST_F(IntercambioTest, ExportWritesAsManyLinesAsASheetHoldsAndNoMore) {

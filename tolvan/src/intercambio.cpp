@@ -106,6 +106,13 @@ class LibroNuevo {
         // private folder beside the destination, made exclusively under a
         // name that cannot be guessed, so nothing planted at the name is
         // written through.
+        // Workbooks of the earlier "NAME.~PID-N" shape left by exports that
+        // were killed go once their process is gone.
+        const std::string previo = destino.filename().string() + ".~";
+        platform::remove_stale_temps(destino.parent_path(), [&previo](std::string_view n) {
+            return n.starts_with(previo) ? platform::numbered_temp_owner(n.substr(previo.size()))
+                                         : 0L;
+        });
         std::error_code ec;
         carpeta_ = platform::create_temp_folder_beside(destino, ec);
         if (carpeta_.empty()) throw Falla("no se puede crear el libro");

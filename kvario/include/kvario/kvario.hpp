@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "components/component.hpp"
 
@@ -72,6 +73,26 @@ class Kvario {
     void UbicacionArchivo2(const char* ruta) { UbicacionArchivo2(std::string_view(ruta)); }
     std::int32_t Cantidad_de_Elementos();
 
+    // Points the object at a file in a folder others may write to, as
+    // UbicacionArchivo2 does, but never through a link at its last component
+    // and never waiting on a FIFO: the file is opened here (O_PATH, without
+    // following a link) and named to the component through /proc/self/fd, so
+    // that its reads and saves reach that very file and a save replaces it at
+    // its own name.
+    //
+    // For reading, anything but a regular file at the name is refused: false
+    // with `ec` (ELOOP a link, EISDIR a folder, ENXIO a FIFO, device or
+    // socket), the object then pointing nowhere new. A missing file is named
+    // as it is: the component reads nothing.
+    //
+    // For saving (`para_grabar`), a link, FIFO, device or socket at the name
+    // is first replaced by an empty regular file, and a missing file is
+    // created empty and exclusively, so the save can only replace that file;
+    // EscribirDatos removes a file so created when the save fails. A folder
+    // is refused (EISDIR).
+    bool UbicacionArchivoPropio(const std::filesystem::path& ruta, bool para_grabar,
+                                std::error_code& ec);
+
   private:
     // The members this class calls, in interface order.
     enum class Miembro : unsigned char {
@@ -108,10 +129,22 @@ class Kvario {
     // through /proc/self/fd, which the component, loaded in this process,
     // reaches as the folder itself. Paths are bytes; only texts are 1252.
     std::string texto_para(const std::filesystem::path& ruta, bool es_carpeta);
+    // Names an open descriptor to the component, keeping it open while the
+    // component is pointed at it.
+    void apuntar_a(int fd);
 
     components::Dispatch objeto_;
     std::array<int, std::size_t(Miembro::cuenta)> ids_;  // member indices; -1 until looked up
-    std::shared_ptr<const int> carpeta_;  // the folder opened for texto_para, while used
+    // The folder opened for texto_para, or the file opened for
+    // UbicacionArchivoPropio, while the component is pointed at it.
+    std::shared_ptr<const int> abierto_;
+    // A file UbicacionArchivoPropio created for a save (its device and
+    // inode), removed when that save fails.
+    std::filesystem::path creado_;
+    std::uint64_t creado_dev_ = 0, creado_ino_ = 0;
+    // The file of UbicacionArchivoPropio, opened again after a save put a
+    // new file at its name.
+    std::filesystem::path propio_;
 };
 
 // A file-system path (UTF-8) as the Windows-1252 text a component takes.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <ctime>
@@ -79,8 +80,7 @@ void Editor::IniciaTarvo() {
 void Editor::MuestraSecciones() {
     const Disposicion d = Disponer(marco.AnchoMarco, marco.AltoMarco);
     pantalla_.colocar(Ventana::frmHeader1832, d.header);
-    objSesion->UbicacionArchivo2(platform::join(install_, "registro/Rut.Tmp"));
-    objSesion->LeerDatos();
+    leer(*objSesion, platform::join(install_, "registro/Rut.Tmp"));
     rut_sesion = objSesion->Get_Valor("RUT");
     dv_sesion = objSesion->Get_Valor("DV");
     raz_sesion = objSesion->Get_Valor("RAZ");
@@ -93,8 +93,7 @@ void Editor::MuestraSecciones() {
     std::error_code ec;
     platform::create_folder(platform::join(install_, "Forms"), ec);
     platform::create_folder(platform::join(install_, "Forms/1832"), ec);
-    objDatos->UbicacionArchivo2(archivo_declarante("Forms/1832/"));
-    objDatos->LeerDatos();
+    leer(*objDatos, archivo_declarante("Forms/1832/"));
     pantalla_.colocar(Ventana::frmInformados, d.informados);
     informados.Form_Load();
 }
@@ -128,8 +127,7 @@ void Editor::Form_Load() {
 }
 
 void Editor::CargaEncabezado() {
-    objSesion->UbicacionArchivo2(platform::join(install_, "registro/Rut.Tmp"));
-    objSesion->LeerDatos();
+    leer(*objSesion, platform::join(install_, "registro/Rut.Tmp"));
     rut_sesion = objSesion->Get_Valor("RUT");
     dv_sesion = objSesion->Get_Valor("DV");
     raz_sesion = objSesion->Get_Valor("RAZ");
@@ -141,8 +139,7 @@ void Editor::CargaEncabezado() {
     h.txtNombreDeclarante.texto = raz_sesion;
     h.ActualizaCaption();
 
-    objRegistro->UbicacionArchivo2(archivo_declarante("registro/"));
-    if (objRegistro->LeerDatos()) {
+    if (leer(*objRegistro, archivo_declarante("registro/"))) {
         h.txtDireccion.texto = objRegistro->Get_Valor("DOM");
         h.txtCorreo.texto = objRegistro->Get_Valor("DIR");
         h.txtFax.texto = objRegistro->Get_Valor("FAX");
@@ -190,6 +187,23 @@ long long numero_de_item(std::string_view clave) {
 }
 
 }  // namespace
+
+bool Editor::leer(kvario::Kvario& k, const fs::path& ruta) {
+    std::error_code ec;
+    if (k.UbicacionArchivoPropio(ruta, false, ec)) return k.LeerDatos();
+    k.Nuevo_Archivo();  // nothing of an earlier file is taken for this one
+    if (std::find(rechazados_.begin(), rechazados_.end(), ruta) == rechazados_.end()) {
+        rechazados_.push_back(ruta);
+        const bool especial = ec == std::errc::too_many_symbolic_link_levels ||
+                              ec == std::errc::no_such_device_or_address ||
+                              ec == std::errc::is_a_directory;
+        port_.message("No se leyó el archivo " + ruta.string() + ": " +
+                          (especial ? std::string("no es un archivo común")
+                                    : platform::RuntimeError::from(ec).description),
+                      "Declaraciones Juradas", platform::Buttons::ok, platform::Icon::exclamation);
+    }
+    return false;
+}
 
 fs::path Editor::archivo_declarante(const char* carpeta) const {
     // "&Grabar" names the files by the RUT as plain digits, which drops a
@@ -699,17 +713,10 @@ void Editor::no_grabado(const fs::path& ruta, const std::string& motivo) {
 
 namespace {
 
-// Saves a data object; false with the reason in `motivo`. The component
-// keeps its last error text, and leaves it as it was when replacing the file
-// by its new copy fails: a text that did not change with the failed save is
-// no reason for it.
+// Saves a data object; false with the reason the component gives in `motivo`.
 bool escribir(kvario::Kvario& k, std::string& motivo) {
-    const std::string antes = k.MensajeError();
     if (k.EscribirDatos()) return true;
-    const std::string texto = k.MensajeError();
-    motivo = texto != antes && !platform::trim(texto).empty()
-                 ? platform::cp1252_to_utf8(texto)
-                 : "no se pudo reemplazar el archivo por su copia nueva";
+    motivo = platform::cp1252_to_utf8(k.MensajeError());
     return false;
 }
 
@@ -742,7 +749,12 @@ bool Editor::Grabar() {
         return false;
     }
     try {
-        objDatos->UbicacionArchivo2(datos);
+        // The declaration replaces the file at its name, never one a link
+        // there names.
+        if (std::error_code ec; !objDatos->UbicacionArchivoPropio(datos, true, ec)) {
+            no_grabado(datos, platform::RuntimeError::from(ec).description);
+            return false;
+        }
         objDatos->Nuevo_Archivo();
         std::time_t ahora = std::time(nullptr);
         std::tm t{};
@@ -777,7 +789,10 @@ bool Editor::Grabar() {
         install_,
         "Registro/" + recortado(formato(h.txtRutDeclarante.texto, "##########")) + ".Rut");
     try {
-        objRegistro->UbicacionArchivo2(registro);
+        if (std::error_code ec; !objRegistro->UbicacionArchivoPropio(registro, true, ec)) {
+            no_grabado(registro, platform::RuntimeError::from(ec).description);
+            return false;
+        }
         objRegistro->LeerDatos();
         objRegistro->ADD_Valor("RUT",
                                recortado(formato(h.txtRutDeclarante.texto, "###############")));

@@ -1,11 +1,8 @@
 #include "pelmo/folio.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "pelmo/errores_arranque.hpp"
 #include "pelmo/formatos.hpp"
@@ -92,35 +89,13 @@ bool GrabaSecuencia(const fs::path& install, std::string_view form, std::string_
         secuencia = anterior;  // the file still holds the old one
         return false;
     };
-    // Renaming over a file does not ask the file itself: a read-only sequence
-    // file is refused here, as a read-only data file is.
-    struct stat st {};
-    if (::lstat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ((st.st_mode & 0222) == 0 || ::access(ruta.c_str(), W_OK) != 0))
-        return falla(std::make_error_code(std::errc::permission_denied));
-    // The new line goes to a file beside the old one, which then takes its
-    // place: a failure leaves the old sequence whole, never an empty file.
+    // A read-only sequence file is refused, as a read-only data file is. The
+    // new line replaces the file whole: a failure leaves the old sequence,
+    // never an empty file.
     std::error_code ec;
-    platform::TempFile t = platform::create_temp_beside(ruta, ec);
-    if (t.fd < 0) return falla(ec);
+    if (!platform::may_replace(ruta, ec)) return falla(ec);
     const std::string nueva = platform::format_pattern(platform::whole_text(n), "00");
-    const std::string linea = nueva + "\r\n";
-    bool ok = ::write(t.fd, linea.data(), linea.size()) == static_cast<ssize_t>(linea.size());
-    if (!ok) ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-    if (ok && S_ISREG(st.st_mode)) ::fchmod(t.fd, st.st_mode & 07777);
-    if (ok && ::fsync(t.fd) != 0) {
-        ec = std::error_code(errno, std::generic_category());
-        ok = false;
-    }
-    if (::close(t.fd) != 0 && ok) {
-        ec = std::error_code(errno, std::generic_category());
-        ok = false;
-    }
-    if (ok) ok = platform::replace_file(t.path, ruta, ec);
-    if (!ok) {
-        platform::discard_temp(t.path);
-        return falla(ec);
-    }
+    if (!platform::write_file_replacing(ruta, nueva + "\r\n", ec)) return falla(ec);
     secuencia = nueva;
     return true;
 }

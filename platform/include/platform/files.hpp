@@ -26,7 +26,9 @@ struct TempFile {
 // less the umask). Temporary files of `target` left by processes that are
 // gone are removed first. The file is removed if the process is ended by
 // SIGINT or SIGTERM while it is still a temporary (see
-// remove_temps_on_signals). fd -1 and `ec` on failure.
+// remove_temps_on_signals). Files of the earlier shape ".NAME.XXXXXX" (no
+// process id to ask) are removed too once not written for a day. fd -1 and
+// `ec` on failure.
 TempFile create_temp_beside(const std::filesystem::path& target, std::error_code& ec);
 
 // The same for a folder (mode 0700), for a program that writes its own file
@@ -74,10 +76,19 @@ enum class SharedOpen { read, append, read_write };
 int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code& ec,
                 bool create = false);
 
+// Whether the file at `target` may be replaced as writing into it would be
+// allowed: renaming over a file does not ask the file itself, so a regular
+// file with no write permission bit, or one the user cannot write (the bits
+// are tested too, since the superuser may write anything), gives false with
+// `ec` (EACCES, or the reason access() gives). A missing file, or anything
+// else at the name (a link is not followed), may be replaced.
+bool may_replace(const std::filesystem::path& target, std::error_code& ec);
+
 // Writes `bytes` as the whole new content of `target`: a temporary file
 // beside it, synced, then renamed into place (a link or FIFO planted at the
-// name is replaced, never written through). False with `ec`; `target` is then
-// as it was and no temporary file is left.
+// name is replaced, never written through); a regular file replaced keeps its
+// permissions. False with `ec`; `target` is then as it was and no temporary
+// file is left.
 bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
                           std::error_code& ec);
 

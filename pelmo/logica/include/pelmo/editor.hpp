@@ -136,6 +136,11 @@ class Editor {
     // The declarant's file under `carpeta`: the RUT as plain digits, or the
     // session's own spelling (a leading zero kept) when only that one exists.
     std::filesystem::path archivo_declarante(const char* carpeta) const;
+    // Points `k` at a file of the install tree and reads it. Anything but a
+    // regular file at the name (a link, a FIFO) is neither followed nor
+    // waited on: it is told once per start, and `k` holds nothing.
+    bool leer(kvario::Kvario& k, const std::filesystem::path& ruta);
+    std::vector<std::filesystem::path> rechazados_;  // files told as refused
     void MuestraNoValidada();
     bool detener_ = false;
 
