@@ -1,6 +1,7 @@
 #include "cls_url.hpp"
 
 #include <array>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -51,14 +52,18 @@ std::string ansi(const std::string& utf8) {
     return platform::utf8_to_cp1252(utf8);
 }
 
+// Whether a text holds a byte other than a blank.
+bool no_blanco(std::string_view t) {
+    return !t.empty() && (t.front() != ' ' || t.find_first_not_of(' ') != std::string_view::npos);
+}
+
 // Whether a save writes the entry: both its key and its value are non-blank.
 bool se_graba(std::string_view texto) {
     // Key and value split at the first "=", found once (an entry without a
     // key, "=" first, has none).
     const std::size_t igual = texto.find('=');
     if (igual == std::string_view::npos || igual == 0) return false;
-    return !platform::trim(texto.substr(0, igual)).empty() &&
-           !platform::trim(texto.substr(igual + 1)).empty();
+    return no_blanco(texto.substr(0, igual)) && no_blanco(texto.substr(igual + 1));
 }
 
 // Bytes that the format cannot hold inside an entry: "&" ends it, and the
@@ -75,10 +80,27 @@ std::size_t primer_separador(std::string_view t) {
     return std::string_view::npos;
 }
 
+// Whether a text has no byte below "'" (the separators all are): eight bytes
+// at a time, so the usual entry is passed in a few steps.
+bool sin_bytes_bajos(std::string_view t) {
+    constexpr std::uint64_t kUnos = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+    constexpr std::uint64_t kLimite = kUnos * 0x27;
+    const char* p = t.data();
+    std::size_t n = t.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if ((w - kLimite) & ~w & kAltos) return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) < 0x27) return false;
+    return true;
+}
+
 // Whether an entry would not read back as it is held.
 bool tiene_defecto(const Entrada& e) {
     return e.clave.find('=') != std::string_view::npos ||
-           primer_separador(e.texto) != std::string_view::npos;
+           (!sin_bytes_bajos(e.texto) && primer_separador(e.texto) != std::string_view::npos);
 }
 
 // A key as an error text shows it, its line breaks and NUL bytes made visible.
@@ -491,8 +513,7 @@ bool ClsURL::grabar(const std::string& ruta, Guardado* guardado) {
                 archivo.emplace(a_ruta(ruta));
             for (const Entrada e : l) {
                 if (!se_graba(e.texto)) continue;  // empty and blank values are not saved
-                archivo->escribir(e.texto);
-                archivo->escribir("&");
+                archivo->escribir_entrada(e.texto);
                 ++escritas;
             }
             archivo->cerrar();
