@@ -183,23 +183,23 @@ const comp::ClassTable<ClsURL>& ClsURL::table() {
                  [](ClsURL& o, K, A) -> Variant { return o.Crear_indice_de_elementos(); }},
                 {{"ADD_Valor", call_method, {codigo, valor}, T::empty},
                  [](ClsURL& o, K, A a) -> Variant {
-                     o.ADD_Valor(a[0].text(), a[1].text());
+                     o.ADD_Valor(a[0].view(), a[1].view());
                      return {};
                  }},
                 {{"Version", call_method, {}, T::text},
                  [](ClsURL& o, K, A) -> Variant { return o.Version(); }},
                 {{"ADD_Valor_Header", call_method, {codigo, valor}, T::empty},
                  [](ClsURL& o, K, A a) -> Variant {
-                     o.ADD_Valor_Header(a[0].text(), a[1].text());
+                     o.ADD_Valor_Header(a[0].view(), a[1].view());
                      return {};
                  }},
                 {{"DEL_Valor", call_method, {codigo_ref}, T::empty},
                  [](ClsURL& o, K, A a) -> Variant {
-                     o.DEL_Valor(a[0].text());
+                     o.DEL_Valor(a[0].view());
                      return {};
                  }},
                 {{"Get_Valor", call_method, {codigo_ref}, T::text},
-                 [](ClsURL& o, K, A a) -> Variant { return o.Get_Valor(a[0].text()); }},
+                 [](ClsURL& o, K, A a) -> Variant { return o.Get_Valor(a[0].view()); }},
                 {{"GETidx_Key", call_method, {indice}, T::text},
                  [](ClsURL& o, K, A a) -> Variant { return o.GETidx_Key(a[0].to_int32()); }},
                 {{"GETidx_Valor", call_method, {indice}, T::text},
@@ -279,7 +279,7 @@ bool ClsURL::Crear_indice_de_elementos() {
     }
 }
 
-void ClsURL::ADD_Valor(const std::string& Codigo, const std::string& Valor) {
+void ClsURL::ADD_Valor(std::string_view Codigo, std::string_view Valor) {
     try {
         // The entry text is built in a buffer kept between calls: the list
         // copies it, and a save adds hundreds of thousands of entries.
@@ -306,13 +306,15 @@ std::string ClsURL::Version() {
     }
 }
 
-void ClsURL::ADD_Valor_Header(const std::string& Codigo, const std::string& Valor) {
+void ClsURL::ADD_Valor_Header(std::string_view Codigo, std::string_view Valor) {
     if (lista().empty()) {  // there is no first entry to insert before
         ADD_Valor(Codigo, Valor);
         return;
     }
     try {
-        std::string texto = Codigo + "=" + Valor;
+        std::string texto;
+        texto.reserve(Codigo.size() + 1 + Valor.size());
+        texto.append(Codigo).append(1, '=').append(Valor);
         lista().quitar(Codigo);
         if (lista().empty()) {  // the key was the only entry
             ADD_Valor(Codigo, Valor);
@@ -332,7 +334,7 @@ void ClsURL::ADD_Valor_Header(const std::string& Codigo, const std::string& Valo
     }
 }
 
-void ClsURL::DEL_Valor(const std::string& Codigo) {
+void ClsURL::DEL_Valor(std::string_view Codigo) {
     try {
         lista().quitar(Codigo);  // a missing key is no error
     } catch (...) {
@@ -342,7 +344,7 @@ void ClsURL::DEL_Valor(const std::string& Codigo) {
     }
 }
 
-std::string ClsURL::Get_Valor(const std::string& Codigo) {
+std::string ClsURL::Get_Valor(std::string_view Codigo) {
     try {
         Entrada e;
         return lista().buscar(Codigo, e) ? std::string(Valor_de_Par(e.texto)) : std::string();
