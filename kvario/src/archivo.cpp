@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <deque>
+#include <forward_list>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -134,7 +134,9 @@ template <typename LeerBloque>
 void segmentos_de(LeerBloque&& leer_bloque, const Grupo& grupo) {
     std::string seg;  // a segment that spans blocks, CR, LF and NUL left out
     std::vector<std::string_view> segmentos;
-    std::deque<std::string> copias;  // segments that could not be handed out in place
+    // Segments that could not be handed out in place; a list keeps their
+    // places while more are added, and costs nothing until one is needed.
+    std::forward_list<std::string> copias;
     bool ultimo_fue_amp = false;
     for (;;) {
         const std::string_view bloque = leer_bloque();
@@ -151,9 +153,9 @@ void segmentos_de(LeerBloque&& leer_bloque, const Grupo& grupo) {
             } else {
                 agregar_filtrado(seg, p, corte);
                 if (amp) {
-                    copias.push_back(std::move(seg));
+                    copias.push_front(std::move(seg));
                     seg.clear();
-                    segmentos.emplace_back(copias.back());
+                    segmentos.emplace_back(copias.front());
                 }
             }
             p = amp ? amp + 1 : fin;
