@@ -86,11 +86,6 @@ ComponentError::~ComponentError() = default;
 
 // ---- Variant ----
 
-std::string Variant::to_text() && {
-    if (v_.index() == std::size_t(Type::text)) return std::move(std::get<std::string>(v_));
-    return static_cast<const Variant&>(*this).to_text();
-}
-
 std::string Variant::to_text() const& {
     switch (type()) {
         case Type::empty:

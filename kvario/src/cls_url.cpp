@@ -285,7 +285,8 @@ void ClsURL::ADD_Valor(std::string_view Codigo, std::string_view Valor) {
         // copies it, and a save adds hundreds of thousands of entries.
         std::string& texto = texto_;
         texto.assign(Codigo).append(1, '=').append(Valor);
-        if (!lista().agregar(Codigo, texto)) {
+        // The key as the start of the text: the list then stores the text alone.
+        if (!lista().agregar(std::string_view(texto).substr(0, Codigo.size()), texto)) {
             // The key is there: the entry is replaced and becomes the last one.
             lista().quitar(Codigo);
             lista().agregar(Codigo, texto);

@@ -285,8 +285,10 @@ bool ListaPares::insertar(bool al_frente, std::string_view clave, std::string_vi
 
     // A text that begins with its key and "=" holds the key; otherwise the key
     // is stored before the text.
-    const bool aparte = !(texto.size() > clave.size() &&
-                          texto.compare(0, clave.size(), clave) == 0 && texto[clave.size()] == '=');
+    // (A key that is a view of the text's own start needs no comparing.)
+    const bool aparte =
+        !(texto.size() > clave.size() && texto[clave.size()] == '=' &&
+          (texto.data() == clave.data() || texto.compare(0, clave.size(), clave) == 0));
     const std::size_t bytes = texto.size() + (aparte ? clave.size() : 0);
     const std::uint32_t ref = nuevo_registro(bytes);
     Registro& r = registro(ref);

@@ -124,7 +124,10 @@ class ORVEX_COMPONENT_API Variant {
     // or "False" (any case) or a number. Object: empty gives no object. Any
     // other conversion is a type mismatch (13).
     std::string to_text() const&;
-    std::string to_text() &&;  // moves a text out
+    std::string to_text() && {  // moves a text out
+        if (v_.index() == std::size_t(Type::text)) return std::move(std::get<std::string>(v_));
+        return static_cast<const Variant&>(*this).to_text();
+    }
     std::int32_t to_int32() const;
     bool to_bool() const;
     ObjectRef to_object() const;
@@ -257,10 +260,15 @@ class ClassTable {
 template <class C>
 class TableObject : public Object {
   public:
-    const ClassInfo& class_info() const override { return C::table().info(); }
+    // The table is looked up once per object, not on every call.
+    TableObject() : table_(C::table()) {}
+    const ClassInfo& class_info() const override { return table_.info(); }
     Variant invoke(int member, CallKind kind, std::span<Variant> args) override {
-        return C::table().invoke(static_cast<C&>(*this), member, kind, args);
+        return table_.invoke(static_cast<C&>(*this), member, kind, args);
     }
+
+  private:
+    const ClassTable<C>& table_;
 };
 
 // An argument as the caller passes it: a value, or the caller's own variable,
