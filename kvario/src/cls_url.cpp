@@ -238,11 +238,6 @@ const comp::ClassTable<ClsURL>& ClsURL::table() {
     return t;
 }
 
-ListaPares& ClsURL::lista() {
-    if (!lista_) lista_ = std::make_shared<ListaPares>();
-    return *lista_;
-}
-
 std::shared_ptr<ListaPares> ClsURL::colDatosURL() {
     lista();
     return lista_;

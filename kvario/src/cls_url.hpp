@@ -44,7 +44,12 @@ class ClsURL final : public comp::TableObject<ClsURL> {
     std::int32_t Cantidad_de_Elementos();
 
   private:
-    ListaPares& lista();  // creates a new empty list when it was released
+    // The list; a new empty one when it was released.
+    ListaPares& lista() {
+        if (!lista_) [[unlikely]]
+            lista_ = std::make_shared<ListaPares>();
+        return *lista_;
+    }
     bool Leer_Pares(const std::string& ruta, bool solo_cabecera);
     bool Grabar_Pares(const std::string& ruta);
     // Grabar_Pares into the save's private file instead of the path (which
