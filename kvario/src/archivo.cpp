@@ -134,6 +134,7 @@ template <typename LeerBloque>
 void segmentos_de(LeerBloque&& leer_bloque, const Grupo& grupo) {
     std::string seg;  // a segment that spans blocks, CR, LF and NUL left out
     std::vector<std::string_view> segmentos;
+    segmentos.reserve(64);
     // Segments that could not be handed out in place; a list keeps their
     // places while more are added, and costs nothing until one is needed.
     std::forward_list<std::string> copias;

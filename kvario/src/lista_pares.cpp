@@ -30,7 +30,7 @@ const std::array<unsigned char, 256> kPlegado = [] {
 // block in units of 8 bytes.
 constexpr unsigned kBitsDesplazamiento = ListaPares::kBitsDesplazamiento;
 constexpr std::size_t kBloqueMaximo = std::size_t(8) << kBitsDesplazamiento;  // 4 MB
-constexpr std::size_t kBloqueMinimo = 4096;
+constexpr std::size_t kBloqueMinimo = 1024;
 constexpr std::size_t kMaximoBloques = (std::size_t(1) << (32 - kBitsDesplazamiento)) - 1;
 constexpr std::size_t kBloqueMapeado = std::size_t(64) << 10;  // from here on, mapped
 constexpr std::size_t kPaginaGrande = std::size_t(2) << 20;
