@@ -279,7 +279,11 @@ void ClsURL::ADD_Valor(std::string_view Codigo, std::string_view Valor) {
         // The entry text is built in a buffer kept between calls: the list
         // copies it, and a save adds hundreds of thousands of entries.
         std::string& texto = texto_;
-        texto.assign(Codigo).append(1, '=').append(Valor);
+        texto.resize(Codigo.size() + 1 + Valor.size());
+        char* p = texto.data();
+        if (!Codigo.empty()) std::memcpy(p, Codigo.data(), Codigo.size());
+        p[Codigo.size()] = '=';
+        if (!Valor.empty()) std::memcpy(p + Codigo.size() + 1, Valor.data(), Valor.size());
         // The key as the start of the text: the list then stores the text alone.
         if (!lista().agregar(std::string_view(texto).substr(0, Codigo.size()), texto)) {
             // The key is there: the entry is replaced and becomes the last one.
