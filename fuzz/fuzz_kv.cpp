@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "archivo.hpp"
@@ -17,19 +18,14 @@
 namespace {
 
 std::vector<std::string> modelo(std::string_view in) {
-    std::vector<std::string> claves_vistas, textos;
+    std::unordered_set<std::string> claves_vistas;
+    std::vector<std::string> textos;
     std::string seg;
     auto cerrar = [&] {
         const std::size_t igual = seg.find('=');
-        if (igual != std::string::npos) {
-            const std::string clave = platform::upper_cp1252(seg.substr(0, igual));
-            bool vista = false;
-            for (const std::string& c : claves_vistas) vista = vista || c == clave;
-            if (!vista) {
-                claves_vistas.push_back(clave);
-                textos.push_back(seg);
-            }
-        }
+        if (igual != std::string::npos &&
+            claves_vistas.insert(platform::upper_cp1252(seg.substr(0, igual))).second)
+            textos.push_back(seg);
         seg.clear();
     };
     for (char c : in) {

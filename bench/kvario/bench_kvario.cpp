@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +28,14 @@ namespace {
 
 std::string key(int i) {
     return "ITEM" + std::to_string(i);
+}
+
+// The same key written into the caller's buffer: the timed loop measures the
+// lookups, not the building of their keys.
+std::string_view key(int i, char (&buf)[16]) {
+    std::memcpy(buf, "ITEM", 4);
+    char* end = std::to_chars(buf + 4, buf + sizeof buf, i).ptr;
+    return {buf, std::size_t(end - buf)};
 }
 
 void write_data_file(const fs::path& p, int entries) {
@@ -58,7 +68,8 @@ double kvario_once(const fs::path& data, int entries) {
         std::exit(1);
     }
     std::size_t total = 0;
-    for (int i = 1; i <= entries; ++i) total += k.Get_Valor(key(i)).size();
+    char buf[16];
+    for (int i = 1; i <= entries; ++i) total += k.Get_Valor(key(i, buf)).size();
     if (total != std::size_t(entries) * 8 || !k.EscribirDatos()) {
         std::fprintf(stderr, "bench_kvario: lookup or save failed\n");
         std::exit(1);

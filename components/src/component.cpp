@@ -86,17 +86,12 @@ ComponentError::~ComponentError() = default;
 
 // ---- Variant ----
 
-std::string Variant::to_text() && {
-    if (type() == Type::text) return std::move(std::get<std::string>(v_));
-    return static_cast<const Variant&>(*this).to_text();
-}
-
 std::string Variant::to_text() const& {
     switch (type()) {
         case Type::empty:
             return {};
         case Type::text:
-            return std::get<std::string>(v_);
+            return std::string(view());
         case Type::boolean:
             return std::get<bool>(v_) ? "True" : "False";
         case Type::int32:
@@ -116,7 +111,7 @@ std::int32_t Variant::to_int32() const {
         case Type::int32:
             return std::get<std::int32_t>(v_);
         case Type::text: {
-            const std::string& t = std::get<std::string>(v_);
+            const std::string_view t = view();
             if (!is_number(t)) break;
             double v = std::nearbyint(leading_value(t));  // half to even
             if (!(v >= std::numeric_limits<std::int32_t>::min() &&
@@ -139,7 +134,7 @@ bool Variant::to_bool() const {
         case Type::int32:
             return std::get<std::int32_t>(v_) != 0;
         case Type::text: {
-            std::string_view t = trim(std::get<std::string>(v_));
+            std::string_view t = trim(view());
             if (iequals(t, "True")) return true;
             if (iequals(t, "False")) return false;
             if (is_number(t)) return leading_value(t) != 0;
@@ -235,9 +230,8 @@ Variant invoke(Object& object, std::string_view member, unsigned kinds, std::spa
     return invoke(object, id, kinds, args);
 }
 
-Object& Dispatch::target() const {
-    if (!object_) throw ComponentError(errnum::object_not_set);
-    return *object_;
+void Dispatch::no_object() {
+    throw ComponentError(errnum::object_not_set);
 }
 
 Variant Dispatch::call(std::string_view member, std::initializer_list<Arg> args) const {
@@ -264,10 +258,6 @@ int Dispatch::member_id(std::string_view member) const {
     int id = target().class_info().find(member);
     if (id < 0) throw ComponentError(err::no_such_member);
     return id;
-}
-
-Variant Dispatch::invoke(int member, unsigned kinds, std::span<const Arg> args) const {
-    return components::invoke(target(), member, kinds, args);
 }
 
 std::int32_t fill_error(orvex_error* err, int number, std::string_view description) {

@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <deque>
+#include <forward_list>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kBuffer = 256 << 10;  // reads and writes go through this much
+constexpr std::size_t kBuffer = Escritor::kTamano;  // reads and writes go through this much
 
 [[noreturn]] void fallar_errno(int e) {
     throw Falla{platform::RuntimeError::from(std::error_code(e, std::generic_category()))};
@@ -97,35 +98,65 @@ bool hay_archivo(const fs::path& ruta) {
 
 namespace {
 
-// The segment loop over the blocks `leer_bloque(buf, kBuffer)` hands out (0 at
-// the end of the input).
+using Grupo = std::function<bool(std::span<const std::string_view>, bool)>;
+
+// The next CR, LF and NUL bytes of a block, each looked for again only once
+// passed, so a block costs one scan for each of the three bytes.
+class Saltos {
+  public:
+    explicit Saltos(const char* fin) : fin_(fin) {}
+    // The first of the three at or after p; the block's end when none is.
+    const char* desde(const char* p) {
+        if (primero_ >= p) return primero_;
+        primero_ = fin_;
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (prox_[k] < p) {
+                const void* q = std::memchr(p, kBytes[k], std::size_t(fin_ - p));
+                prox_[k] = q ? static_cast<const char*>(q) : fin_;
+            }
+            primero_ = std::min(primero_, prox_[k]);
+        }
+        return primero_;
+    }
+
+  private:
+    static constexpr char kBytes[3] = {'\r', '\n', '\0'};
+    const char* fin_;
+    const char* prox_[3] = {nullptr, nullptr, nullptr};
+    const char* primero_ = nullptr;
+};
+
+// The segment loop: blocks come from `leer_bloque`, which returns a view of
+// the next block (empty at the end of the input). Segments that lie whole in
+// a block, without CR, LF or NUL, are handed out in place; the others are
+// copied with those bytes left out.
 template <typename LeerBloque>
-void segmentos_de(LeerBloque&& leer_bloque,
-                  const std::function<bool(std::span<const std::string_view>, bool)>& grupo) {
-    std::unique_ptr<char[]> buf(new char[kBuffer]);
-    std::string seg;  // a segment that spans reads, CR, LF and NUL left out
+void segmentos_de(LeerBloque&& leer_bloque, const Grupo& grupo) {
+    std::string seg;  // a segment that spans blocks, CR, LF and NUL left out
     std::vector<std::string_view> segmentos;
-    std::deque<std::string> copias;  // segments that could not be handed out in place
+    segmentos.reserve(64);
+    // Segments that could not be handed out in place; a list keeps their
+    // places while more are added, and costs nothing until one is needed.
+    std::forward_list<std::string> copias;
     bool ultimo_fue_amp = false;
     for (;;) {
-        const std::size_t n = leer_bloque(buf.get());
-        if (n == 0) break;
-        const char* p = buf.get();
-        const char* fin = p + n;
+        const std::string_view bloque = leer_bloque();
+        if (bloque.empty()) break;
+        const char* p = bloque.data();
+        const char* fin = p + bloque.size();
+        Saltos saltos(fin);
         while (p < fin) {
             const char* amp = static_cast<const char*>(std::memchr(p, '&', std::size_t(fin - p)));
             const char* corte = amp ? amp : fin;
-            bool limpio = seg.empty();
-            for (const char* q = p; limpio && q < corte; ++q) limpio = !es_fin_de_linea_o_nulo(*q);
-            if (amp && limpio) {
-                // The usual case: the whole segment lies in the buffer as it is.
+            if (amp && seg.empty() && saltos.desde(p) >= corte) {
+                // The usual case: the whole segment lies in the block as it is.
                 segmentos.emplace_back(p, std::size_t(amp - p));
             } else {
                 agregar_filtrado(seg, p, corte);
                 if (amp) {
-                    copias.push_back(std::move(seg));
+                    copias.push_front(std::move(seg));
                     seg.clear();
-                    segmentos.emplace_back(copias.back());
+                    segmentos.emplace_back(copias.front());
                 }
             }
             p = amp ? amp + 1 : fin;
@@ -143,8 +174,7 @@ void segmentos_de(LeerBloque&& leer_bloque,
 
 }  // namespace
 
-void leer_segmentos(const fs::path& ruta,
-                    const std::function<bool(std::span<const std::string_view>, bool)>& grupo) {
+void leer_segmentos(const fs::path& ruta, const Grupo& grupo) {
     // A FIFO or device put at the name is refused, never waited on.
     Descriptor d{::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (d.fd < 0) fallar_errno(errno);
@@ -153,23 +183,23 @@ void leer_segmentos(const fs::path& ruta,
     if (!S_ISREG(st.st_mode)) fallar_errno(EINVAL);
     const int modo = ::fcntl(d.fd, F_GETFL);
     if (modo < 0 || ::fcntl(d.fd, F_SETFL, modo & ~O_NONBLOCK) != 0) fallar_errno(errno);
+    std::unique_ptr<char[]> buf(new char[kBuffer]);
     segmentos_de(
-        [&](char* buf) {
-            const ssize_t n = leer(d.fd, buf, kBuffer);
+        [&] {
+            const ssize_t n = leer(d.fd, buf.get(), kBuffer);
             if (n < 0) fallar_errno(errno);
-            return std::size_t(n);
+            return std::string_view(buf.get(), std::size_t(n));
         },
         grupo);
 }
 
-void leer_segmentos(std::string_view bytes,
-                    const std::function<bool(std::span<const std::string_view>, bool)>& grupo) {
+void leer_segmentos(std::string_view bytes, const Grupo& grupo) {
+    // The bytes are read where they lie, in blocks of the file reader's size.
     segmentos_de(
-        [&](char* buf) {
-            const std::size_t n = std::min(bytes.size(), kBuffer);
-            if (n > 0) std::memcpy(buf, bytes.data(), n);
-            bytes.remove_prefix(n);
-            return n;
+        [&] {
+            const std::string_view bloque = bytes.substr(0, kBuffer);
+            bytes.remove_prefix(bloque.size());
+            return bloque;
         },
         grupo);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -52,6 +53,18 @@ class Escritor {
     Escritor(const Escritor&) = delete;
     Escritor& operator=(const Escritor&) = delete;
     void escribir(std::string_view bytes);
+    // An entry's text and the "&" that ends it.
+    void escribir_entrada(std::string_view texto) {
+        if (lleno_ + texto.size() + 1 <= kTamano) {
+            std::memcpy(buf_.get() + lleno_, texto.data(), texto.size());
+            buf_[lleno_ + texto.size()] = '&';
+            lleno_ += texto.size() + 1;
+            return;
+        }
+        escribir(texto);
+        escribir("&");
+    }
+    static constexpr std::size_t kTamano = 256 << 10;  // the buffer
     void cerrar();  // flushes and closes its own file; throws when anything failed
 
   private:

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -53,14 +54,18 @@ std::string ansi(const std::string& utf8) {
     return platform::utf8_to_cp1252(utf8);
 }
 
+// Whether a text holds a byte other than a blank.
+bool no_blanco(std::string_view t) {
+    return !t.empty() && (t.front() != ' ' || t.find_first_not_of(' ') != std::string_view::npos);
+}
+
 // Whether a save writes the entry: both its key and its value are non-blank.
 bool se_graba(std::string_view texto) {
     // Key and value split at the first "=", found once (an entry without a
     // key, "=" first, has none).
     const std::size_t igual = texto.find('=');
     if (igual == std::string_view::npos || igual == 0) return false;
-    return !platform::trim(texto.substr(0, igual)).empty() &&
-           !platform::trim(texto.substr(igual + 1)).empty();
+    return no_blanco(texto.substr(0, igual)) && no_blanco(texto.substr(igual + 1));
 }
 
 // Bytes that the format cannot hold inside an entry: "&" ends it, and the
@@ -77,10 +82,27 @@ std::size_t primer_separador(std::string_view t) {
     return std::string_view::npos;
 }
 
+// Whether a text has no byte below "'" (the separators all are): eight bytes
+// at a time, so the usual entry is passed in a few steps.
+bool sin_bytes_bajos(std::string_view t) {
+    constexpr std::uint64_t kUnos = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+    constexpr std::uint64_t kLimite = kUnos * 0x27;
+    const char* p = t.data();
+    std::size_t n = t.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if ((w - kLimite) & ~w & kAltos) return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) < 0x27) return false;
+    return true;
+}
+
 // Whether an entry would not read back as it is held.
 bool tiene_defecto(const Entrada& e) {
     return e.clave.find('=') != std::string_view::npos ||
-           primer_separador(e.texto) != std::string_view::npos;
+           (!sin_bytes_bajos(e.texto) && primer_separador(e.texto) != std::string_view::npos);
 }
 
 // A key as an error text shows it, its line breaks and NUL bytes made visible.
@@ -163,23 +185,23 @@ const comp::ClassTable<ClsURL>& ClsURL::table() {
                  [](ClsURL& o, K, A) -> Variant { return o.Crear_indice_de_elementos(); }},
                 {{"ADD_Valor", call_method, {codigo, valor}, T::empty},
                  [](ClsURL& o, K, A a) -> Variant {
-                     o.ADD_Valor(a[0].text(), a[1].text());
+                     o.ADD_Valor(a[0].view(), a[1].view());
                      return {};
                  }},
                 {{"Version", call_method, {}, T::text},
                  [](ClsURL& o, K, A) -> Variant { return o.Version(); }},
                 {{"ADD_Valor_Header", call_method, {codigo, valor}, T::empty},
                  [](ClsURL& o, K, A a) -> Variant {
-                     o.ADD_Valor_Header(a[0].text(), a[1].text());
+                     o.ADD_Valor_Header(a[0].view(), a[1].view());
                      return {};
                  }},
                 {{"DEL_Valor", call_method, {codigo_ref}, T::empty},
                  [](ClsURL& o, K, A a) -> Variant {
-                     o.DEL_Valor(a[0].text());
+                     o.DEL_Valor(a[0].view());
                      return {};
                  }},
                 {{"Get_Valor", call_method, {codigo_ref}, T::text},
-                 [](ClsURL& o, K, A a) -> Variant { return o.Get_Valor(a[0].text()); }},
+                 [](ClsURL& o, K, A a) -> Variant { return o.Get_Valor(a[0].view()); }},
                 {{"GETidx_Key", call_method, {indice}, T::text},
                  [](ClsURL& o, K, A a) -> Variant { return o.GETidx_Key(a[0].to_int32()); }},
                 {{"GETidx_Valor", call_method, {indice}, T::text},
@@ -218,11 +240,6 @@ const comp::ClassTable<ClsURL>& ClsURL::table() {
     return t;
 }
 
-ListaPares& ClsURL::lista() {
-    if (!lista_) lista_ = std::make_shared<ListaPares>();
-    return *lista_;
-}
-
 std::shared_ptr<ListaPares> ClsURL::colDatosURL() {
     lista();
     return lista_;
@@ -259,13 +276,18 @@ bool ClsURL::Crear_indice_de_elementos() {
     }
 }
 
-void ClsURL::ADD_Valor(const std::string& Codigo, const std::string& Valor) {
+void ClsURL::ADD_Valor(std::string_view Codigo, std::string_view Valor) {
     try {
         // The entry text is built in a buffer kept between calls: the list
         // copies it, and a save adds hundreds of thousands of entries.
         std::string& texto = texto_;
-        texto.assign(Codigo).append(1, '=').append(Valor);
-        if (!lista().agregar(Codigo, texto)) {
+        texto.resize(Codigo.size() + 1 + Valor.size());
+        char* p = texto.data();
+        if (!Codigo.empty()) std::memcpy(p, Codigo.data(), Codigo.size());
+        p[Codigo.size()] = '=';
+        if (!Valor.empty()) std::memcpy(p + Codigo.size() + 1, Valor.data(), Valor.size());
+        // The key as the start of the text: the list then stores the text alone.
+        if (!lista().agregar(std::string_view(texto).substr(0, Codigo.size()), texto)) {
             // The key is there: the entry is replaced and becomes the last one.
             lista().quitar(Codigo);
             lista().agregar(Codigo, texto);
@@ -286,13 +308,15 @@ std::string ClsURL::Version() {
     }
 }
 
-void ClsURL::ADD_Valor_Header(const std::string& Codigo, const std::string& Valor) {
+void ClsURL::ADD_Valor_Header(std::string_view Codigo, std::string_view Valor) {
     if (lista().empty()) {  // there is no first entry to insert before
         ADD_Valor(Codigo, Valor);
         return;
     }
     try {
-        std::string texto = Codigo + "=" + Valor;
+        std::string texto;
+        texto.reserve(Codigo.size() + 1 + Valor.size());
+        texto.append(Codigo).append(1, '=').append(Valor);
         lista().quitar(Codigo);
         if (lista().empty()) {  // the key was the only entry
             ADD_Valor(Codigo, Valor);
@@ -312,7 +336,7 @@ void ClsURL::ADD_Valor_Header(const std::string& Codigo, const std::string& Valo
     }
 }
 
-void ClsURL::DEL_Valor(const std::string& Codigo) {
+void ClsURL::DEL_Valor(std::string_view Codigo) {
     try {
         lista().quitar(Codigo);  // a missing key is no error
     } catch (...) {
@@ -322,7 +346,7 @@ void ClsURL::DEL_Valor(const std::string& Codigo) {
     }
 }
 
-std::string ClsURL::Get_Valor(const std::string& Codigo) {
+std::string ClsURL::Get_Valor(std::string_view Codigo) {
     try {
         Entrada e;
         return lista().buscar(Codigo, e) ? std::string(Valor_de_Par(e.texto)) : std::string();
@@ -511,8 +535,7 @@ bool ClsURL::grabar(const std::string& ruta, Guardado* guardado, const fs::path*
                 archivo.emplace(destino ? *destino : a_ruta(ruta));
             for (const Entrada e : l) {
                 if (!se_graba(e.texto)) continue;  // empty and blank values are not saved
-                archivo->escribir(e.texto);
-                archivo->escribir("&");
+                archivo->escribir_entrada(e.texto);
                 ++escritas;
             }
             archivo->cerrar();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/component.hpp"
@@ -25,11 +26,11 @@ class ClsURL final : public comp::TableObject<ClsURL> {
     void colDatosURL(std::shared_ptr<ListaPares> lista);  // null releases the list
     void Cerrar();
     bool Crear_indice_de_elementos();
-    void ADD_Valor(const std::string& Codigo, const std::string& Valor);
+    void ADD_Valor(std::string_view Codigo, std::string_view Valor);
     std::string Version();
-    void ADD_Valor_Header(const std::string& Codigo, const std::string& Valor);
-    void DEL_Valor(const std::string& Codigo);
-    std::string Get_Valor(const std::string& Codigo);
+    void ADD_Valor_Header(std::string_view Codigo, std::string_view Valor);
+    void DEL_Valor(std::string_view Codigo);
+    std::string Get_Valor(std::string_view Codigo);
     std::string GETidx_Key(std::int32_t indice_numerico);
     std::string GETidx_Valor(std::int32_t indice_numerico);
     bool EscribirDatos();
@@ -43,7 +44,12 @@ class ClsURL final : public comp::TableObject<ClsURL> {
     std::int32_t Cantidad_de_Elementos();
 
   private:
-    ListaPares& lista();  // creates a new empty list when it was released
+    // The list; a new empty one when it was released.
+    ListaPares& lista() {
+        if (!lista_) [[unlikely]]
+            lista_ = std::make_shared<ListaPares>();
+        return *lista_;
+    }
     bool Leer_Pares(const std::string& ruta, bool solo_cabecera);
     bool Grabar_Pares(const std::string& ruta);
     // Grabar_Pares into the save's private file, or into `archivo`, instead

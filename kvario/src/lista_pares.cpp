@@ -28,9 +28,9 @@ const std::array<unsigned char, 256> kPlegado = [] {
 
 // A record reference: the block number, then the record's offset in the
 // block in units of 8 bytes.
-constexpr unsigned kBitsDesplazamiento = 19;
+constexpr unsigned kBitsDesplazamiento = ListaPares::kBitsDesplazamiento;
 constexpr std::size_t kBloqueMaximo = std::size_t(8) << kBitsDesplazamiento;  // 4 MB
-constexpr std::size_t kBloqueMinimo = 4096;
+constexpr std::size_t kBloqueMinimo = 1024;
 constexpr std::size_t kMaximoBloques = (std::size_t(1) << (32 - kBitsDesplazamiento)) - 1;
 constexpr std::size_t kBloqueMapeado = std::size_t(64) << 10;  // from here on, mapped
 constexpr std::size_t kPaginaGrande = std::size_t(2) << 20;
@@ -49,7 +49,8 @@ constexpr std::size_t kNingunaCasilla = ~std::size_t(0);
 // The mark of a key: 2 to 255, from the hash's top bits, which do not pick
 // the slot.
 constexpr std::uint8_t marca_de(std::uint64_t h) {
-    return std::uint8_t(kMarcaMinima + (h >> 56) % 254);
+    const std::uint8_t m = std::uint8_t(h >> 56);
+    return m < kMarcaMinima ? std::uint8_t(m + kMarcaMinima) : m;
 }
 
 }  // namespace
@@ -107,7 +108,7 @@ namespace {
 
 // Eight bytes of a key in upper case: ASCII letters at once, other bytes
 // through the table.
-std::uint64_t plegar_palabra(std::uint64_t w) {
+[[gnu::always_inline]] inline std::uint64_t plegar_palabra(std::uint64_t w) {
     constexpr std::uint64_t kAltos = 0x8080808080808080ull;
     if ((w & kAltos) == 0) {
         const std::uint64_t desde_a = w + 0x1f1f1f1f1f1f1f1full;  // high bit from 'a' on
@@ -123,7 +124,7 @@ std::uint64_t plegar_palabra(std::uint64_t w) {
 
 }  // namespace
 
-std::uint64_t ListaPares::hash_de(std::string_view clave) {
+[[gnu::always_inline]] inline std::uint64_t ListaPares::hash_de(std::string_view clave) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ clave.size();
     const char* p = clave.data();
     std::size_t n = clave.size();
@@ -134,13 +135,20 @@ std::uint64_t ListaPares::hash_de(std::string_view clave) {
         h ^= h >> 31;
     }
     if (n > 0) {
-        // The last bytes: the last eight of a longer key, else byte by byte.
+        // The last bytes: the last eight of a longer key, else the bytes
+        // there are, read as two overlapping pieces of four or fewer.
         std::uint64_t w = 0;
         if (clave.size() >= 8) {
             std::memcpy(&w, clave.data() + clave.size() - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            w = a | (std::uint64_t(b) << 32);
         } else {
-            for (std::size_t i = 0; i < n; ++i)
-                w |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+            w = std::uint64_t(static_cast<unsigned char>(p[0])) |
+                std::uint64_t(static_cast<unsigned char>(p[n / 2])) << 8 |
+                std::uint64_t(static_cast<unsigned char>(p[n - 1])) << 16;
         }
         h = (h ^ plegar_palabra(w)) * 0x94d049bb133111ebull;
     }
@@ -150,9 +158,19 @@ std::uint64_t ListaPares::hash_de(std::string_view clave) {
     return h;
 }
 
-bool ListaPares::iguales(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool ListaPares::iguales(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
+    if (a.size() >= 8 && a.size() <= 16) {
+        // The usual key: two overlapping words compared at once.
+        std::uint64_t a1, a2, b1, b2;
+        std::memcpy(&a1, a.data(), 8);
+        std::memcpy(&b1, b.data(), 8);
+        std::memcpy(&a2, a.data() + a.size() - 8, 8);
+        std::memcpy(&b2, b.data() + b.size() - 8, 8);
+        if (((a1 ^ b1) | (a2 ^ b2)) == 0) return true;
+    } else if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) {
+        return true;
+    }
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (kPlegado[static_cast<unsigned char>(a[i])] !=
             kPlegado[static_cast<unsigned char>(b[i])])
@@ -161,41 +179,36 @@ bool ListaPares::iguales(std::string_view a, std::string_view b) {
     return true;
 }
 
-Entrada ListaPares::entrada_de(const Registro& r) {
-    const char* bytes = reinterpret_cast<const char*>(&r + 1);
-    const std::uint32_t lc = r.largo_clave & ~kClaveAparte;
-    if (r.largo_clave & kClaveAparte)
-        return {std::string_view(bytes, lc), std::string_view(bytes + lc, r.largo_texto)};
-    return {std::string_view(bytes, lc), std::string_view(bytes, r.largo_texto)};
-}
-
 std::size_t ListaPares::bytes_de(const Registro& r) {
     return r.largo_texto + ((r.largo_clave & kClaveAparte) ? (r.largo_clave & ~kClaveAparte) : 0);
 }
 
-ListaPares::Registro& ListaPares::registro(std::uint32_t ref) const {
-    char* bloque = arena_[ref >> kBitsDesplazamiento]->datos();
-    return *reinterpret_cast<Registro*>(bloque +
-                                        std::size_t(ref & ((1u << kBitsDesplazamiento) - 1)) * 8);
-}
-
-std::uint8_t* ListaPares::marcas() const {
+[[gnu::always_inline]] inline std::uint8_t* ListaPares::marcas() const {
     return reinterpret_cast<std::uint8_t*>(marcas_->datos());
 }
 
-std::uint32_t* ListaPares::refs() const {
+[[gnu::always_inline]] inline std::uint32_t* ListaPares::refs() const {
     return reinterpret_cast<std::uint32_t*>(refs_->datos());
 }
 
 std::uint32_t ListaPares::nuevo_registro(std::size_t bytes) {
     const std::size_t n = alineado(sizeof(Registro) + bytes);
+    if (usado_ + n <= libre_en_bloque_) {  // the usual case: room in the last block
+        const std::uint32_t ref =
+            std::uint32_t(((bases_.size() - 1) << kBitsDesplazamiento) | (usado_ / 8));
+        usado_ += n;
+        return ref;
+    }
     if (arena_.empty() || usado_ + n > arena_.back()->size()) {
         if (arena_.size() >= kMaximoBloques) throw std::length_error("lista de pares llena");
         const std::size_t ultimo = arena_.empty() ? 0 : arena_.back()->size();
         // A record larger than a block gets a block of its own.
         const std::size_t siguiente =
             std::max(std::clamp(ultimo * 2, kBloqueMinimo, kBloqueMaximo), proximo_bloque_);
+        bases_.reserve(arena_.size() + 1);
         arena_.push_back(std::make_unique<Bloque>(std::max(n, siguiente)));
+        bases_.push_back(arena_.back()->datos());
+        libre_en_bloque_ = std::min(arena_.back()->size(), kBloqueMaximo);
         usado_ = 0;
         proximo_bloque_ = 0;
     }
@@ -220,8 +233,12 @@ std::size_t ListaPares::casilla_de(std::string_view clave, std::uint64_t h,
         }
         if (m[c] == kLapida) {
             if (primera_lapida == kNingunaCasilla) primera_lapida = c;
-        } else if (m[c] == marca && iguales(entrada_de(registro(refs()[c])).clave, clave)) {
-            return c;
+        } else if (m[c] == marca) {
+            // The key's length is checked before its bytes are looked at.
+            const Registro& r = registro(refs()[c]);
+            if ((r.largo_clave & ~kClaveAparte) == clave.size() &&
+                iguales(entrada_de(r).clave, clave))
+                return c;
         }
     }
 }
@@ -268,8 +285,10 @@ bool ListaPares::insertar(bool al_frente, std::string_view clave, std::string_vi
 
     // A text that begins with its key and "=" holds the key; otherwise the key
     // is stored before the text.
-    const bool aparte = !(texto.size() > clave.size() &&
-                          texto.compare(0, clave.size(), clave) == 0 && texto[clave.size()] == '=');
+    // (A key that is a view of the text's own start needs no comparing.)
+    const bool aparte =
+        !(texto.size() > clave.size() && texto[clave.size()] == '=' &&
+          (texto.data() == clave.data() || texto.compare(0, clave.size(), clave) == 0));
     const std::size_t bytes = texto.size() + (aparte ? clave.size() : 0);
     const std::uint32_t ref = nuevo_registro(bytes);
     Registro& r = registro(ref);
@@ -356,6 +375,8 @@ void ListaPares::quitar_casilla(std::size_t c) {
 void ListaPares::compactar() {
     std::vector<std::unique_ptr<Bloque>> vieja = std::move(arena_);
     arena_.clear();
+    bases_.clear();
+    libre_en_bloque_ = 0;
     usado_ = 0;
     auto en_vieja = [&](std::uint32_t ref) -> Registro& {
         char* bloque = vieja[ref >> kBitsDesplazamiento]->datos();

@@ -75,6 +75,12 @@ class ListaPares {
     };
     class Bloque;  // a zero-filled block of memory
 
+  public:
+    // A record reference: the block number, then the record's offset in the
+    // block in units of 8 bytes.
+    static constexpr unsigned kBitsDesplazamiento = 19;
+
+  private:
     static constexpr std::uint32_t kNinguno = 0xFFFFFFFFu;
     static constexpr std::uint32_t kClaveAparte = 0x80000000u;
 
@@ -103,8 +109,10 @@ class ListaPares {
     std::size_t lapidas_ = 0;
 
     std::vector<std::unique_ptr<Bloque>> arena_;
-    std::size_t usado_ = 0;           // bytes used in the last block
-    std::size_t proximo_bloque_ = 0;  // at least this size for the next block
+    std::vector<char*> bases_;         // the blocks' memory, for finding records
+    std::size_t usado_ = 0;            // bytes used in the last block
+    std::size_t libre_en_bloque_ = 0;  // records end at most here in the last block
+    std::size_t proximo_bloque_ = 0;   // at least this size for the next block
     std::size_t bytes_vivos_ = 0, bytes_muertos_ = 0;
 
     friend class const_iterator;
@@ -136,6 +144,20 @@ class ListaPares::const_iterator {
     const ListaPares* l_ = nullptr;
     std::uint32_t ref_ = kNinguno;
 };
+
+inline Entrada ListaPares::entrada_de(const Registro& r) {
+    const char* bytes = reinterpret_cast<const char*>(&r + 1);
+    const std::uint32_t lc = r.largo_clave & ~kClaveAparte;
+    if (r.largo_clave & kClaveAparte)
+        return {std::string_view(bytes, lc), std::string_view(bytes + lc, r.largo_texto)};
+    return {std::string_view(bytes, lc), std::string_view(bytes, r.largo_texto)};
+}
+
+inline ListaPares::Registro& ListaPares::registro(std::uint32_t ref) const {
+    char* bloque = bases_[ref >> kBitsDesplazamiento];
+    return *reinterpret_cast<Registro*>(bloque +
+                                        std::size_t(ref & ((1u << kBitsDesplazamiento) - 1)) * 8);
+}
 
 inline ListaPares::const_iterator ListaPares::begin() const {
     return {this, cabeza_};

@@ -113,6 +113,34 @@ TEST_F(ProbeTest, ByReferenceParametersWriteBackOnlyToVariablesPassedByReference
     EXPECT_EQ(x, Variant("no"));
 }
 
+TEST_F(ProbeTest, TextsLentToAMemberAreCopiedWhenKept) {
+    Dispatch o(comp::CreateObject("OrvexProbe.Contador"));
+    // Texts passed as views reach the member without a copy; what the member
+    // returns or stores is its own, whatever the caller does with its buffer.
+    std::string buffer = "abc";
+    Variant eco = o.call("Eco", {std::string_view(buffer)});
+    const Arg nombre[] = {std::string_view(buffer)};
+    o.invoke(o.member_id("Nombre"), comp::call_let, nombre);
+    buffer.assign("xyz");
+    EXPECT_EQ(eco, Variant("abc"));
+    EXPECT_EQ(o.get("Nombre"), Variant("abc"));
+
+    std::string mio = "12";
+    Variant lent = Variant::lent(mio);
+    EXPECT_EQ(lent.type(), Variant::Type::text);
+    EXPECT_EQ(lent.view().data(), mio.data());
+    EXPECT_EQ(lent, Variant("12"));
+    EXPECT_EQ(lent.to_int32(), 12);
+    Variant copy = lent, moved = Variant::lent(mio);
+    Variant taken = std::move(moved);
+    mio.assign("99");
+    EXPECT_EQ(copy, Variant("12"));
+    EXPECT_EQ(taken, Variant("12"));
+    EXPECT_EQ(lent.text(), "99");  // asked for as a string, it takes its own copy then
+    mio.assign("00");
+    EXPECT_EQ(lent.view(), "99");
+}
+
 TEST(ComponentVariant, ConvertsAsLateBoundCallsDo) {
     struct Case {
         Variant v;

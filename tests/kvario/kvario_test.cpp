@@ -300,6 +300,27 @@ TEST_F(KvarioTest, ReadersAcceptMoreThanTheWriterProduces) {
     const std::string largo(3 << 20, 'v');
     EXPECT_EQ(leer("A=" + largo + "&B=1&"), (Pares{{"A", largo}, {"B", "1"}}));
     EXPECT_EQ(leer("A=" + largo + "\r\n" + largo), (Pares{{"A", largo + largo}}));
+
+    // Line breaks and NUL bytes scattered among clean entries, across several
+    // buffers: each is left out of its own entry only.
+    std::string bytes;
+    Pares esperados;
+    const std::string saltos[] = {"\r\n", "\n", "\r", std::string(1, '\0')};
+    for (int i = 0; i < 60000; ++i) {
+        const std::string clave = "K" + std::to_string(i), valor = "v" + std::to_string(i * 7);
+        bytes += clave + "=";
+        if (i % 97 == 0) {
+            bytes += valor.substr(0, 1);
+            bytes += saltos[i % 4];
+            bytes += valor.substr(1);
+        } else {
+            bytes += valor;
+        }
+        bytes += '&';
+        esperados.emplace_back(clave, valor);
+    }
+    ASSERT_GT(bytes.size(), std::size_t(3) << 18);
+    EXPECT_EQ(leer(bytes), esperados);
     EXPECT_TRUE(port_.calls.empty());
 }
 

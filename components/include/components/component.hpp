@@ -78,6 +78,11 @@ using ObjectRef = std::shared_ptr<Object>;
 
 // A value passed to or returned by a member: empty, text (Windows-1252 bytes),
 // Boolean, 32-bit integer or object (an empty ObjectRef is "no object").
+//
+// A text argument may be lent by the caller for the length of one call
+// (Variant::lent): members read it through view() without a copy. Anything
+// that keeps the value (a copy, a move, text()) makes the Variant own its
+// text first, so a lent text never outlives the call.
 class ORVEX_COMPONENT_API Variant {
   public:
     enum class Type { empty = 0, text = 1, boolean = 2, int32 = 3, object = 4 };
@@ -89,8 +94,27 @@ class ORVEX_COMPONENT_API Variant {
     Variant(bool value) : v_(value) {}
     Variant(std::int32_t value) : v_(value) {}
     Variant(ObjectRef object) : v_(std::move(object)) {}
+    // A text that the caller keeps alive while the Variant is used.
+    static Variant lent(std::string_view text) { return Variant(Lent{}, text); }
 
-    Type type() const { return Type(v_.index()); }
+    Variant(const Variant& o) : v_(o.v_) { own(); }
+    Variant(Variant&& o) : v_(std::move(o.v_)) { own(); }
+    Variant& operator=(const Variant& o) {
+        v_ = o.v_;
+        own();
+        return *this;
+    }
+    Variant& operator=(Variant&& o) {
+        v_ = std::move(o.v_);
+        own();
+        return *this;
+    }
+    ~Variant() = default;
+
+    Type type() const {
+        const std::size_t i = v_.index();
+        return i == kLent ? Type::text : Type(i);
+    }
     bool is_empty() const { return type() == Type::empty; }
 
     // The value converted as a late-bound call converts it. Text: empty gives
@@ -100,21 +124,50 @@ class ORVEX_COMPONENT_API Variant {
     // or "False" (any case) or a number. Object: empty gives no object. Any
     // other conversion is a type mismatch (13).
     std::string to_text() const&;
-    std::string to_text() &&;  // moves a text out
+    std::string to_text() && {  // moves a text out
+        if (v_.index() == std::size_t(Type::text)) return std::move(std::get<std::string>(v_));
+        return static_cast<const Variant&>(*this).to_text();
+    }
     std::int32_t to_int32() const;
     bool to_bool() const;
     ObjectRef to_object() const;
     // The value converted to a type; Type::empty leaves it as it is.
     Variant converted(Type type) const;
 
-    // Direct access; the type must match.
-    const std::string& text() const { return std::get<std::string>(v_); }
-    std::string& text() { return std::get<std::string>(v_); }
+    // Direct access; the type must match. text() makes a lent text owned.
+    const std::string& text() const {
+        own();
+        return std::get<std::string>(v_);
+    }
+    std::string& text() {
+        own();
+        return std::get<std::string>(v_);
+    }
+    // A text, owned or lent, without a copy.
+    std::string_view view() const {
+        if (v_.index() == kLent) return std::get<kLent>(v_);
+        return std::get<std::string>(v_);
+    }
 
-    bool operator==(const Variant&) const = default;
+    bool operator==(const Variant& o) const {
+        if (type() == Type::text && o.type() == Type::text) return view() == o.view();
+        return v_ == o.v_;
+    }
 
   private:
-    std::variant<std::monostate, std::string, bool, std::int32_t, ObjectRef> v_;
+    static constexpr std::size_t kLent = 5;
+    struct Lent {};
+    Variant(Lent, std::string_view text) : v_(std::in_place_index<kLent>, text) {}
+    void own() const {
+        if (v_.index() == kLent) {
+            const std::string_view t = std::get<kLent>(v_);
+            v_.emplace<std::string>(t);
+        }
+    }
+    // Mutable: a const reader may have to take its own copy of a lent text.
+    mutable std::variant<std::monostate, std::string, bool, std::int32_t, ObjectRef,
+                         std::string_view>
+        v_;
 };
 
 enum CallKind : unsigned {
@@ -207,16 +260,21 @@ class ClassTable {
 template <class C>
 class TableObject : public Object {
   public:
-    const ClassInfo& class_info() const override { return C::table().info(); }
+    // The table is looked up once per object, not on every call.
+    TableObject() : table_(C::table()) {}
+    const ClassInfo& class_info() const override { return table_.info(); }
     Variant invoke(int member, CallKind kind, std::span<Variant> args) override {
-        return C::table().invoke(static_cast<C&>(*this), member, kind, args);
+        return table_.invoke(static_cast<C&>(*this), member, kind, args);
     }
+
+  private:
+    const ClassTable<C>& table_;
 };
 
 // An argument as the caller passes it: a value, or the caller's own variable,
 // which a by-reference parameter assigns after the call. A text given as a
 // view (a string_view, a C string or a std::string lvalue) is only looked at,
-// and copied once by the call: an Arg lives for one call expression.
+// and lent to the member without a copy: an Arg lives for one call expression.
 class Arg {
   public:
     Arg(std::string_view text) : view_(text), is_view_(true) {}
@@ -236,9 +294,9 @@ class Arg {
     // The value converted to a parameter's type (Type::empty: as it is).
     Variant converted(Variant::Type type) const {
         if (!is_view_) return value_.converted(type);
-        // Built straight in the caller's place: a text is copied once.
+        // A text the caller holds is lent to the member, not copied.
         if (type == Variant::Type::empty || type == Variant::Type::text)
-            return Variant(std::string(view_));
+            return Variant::lent(view_);
         return Variant(std::string(view_)).converted(type);
     }
     Variant* target() const { return target_; }
@@ -275,10 +333,17 @@ class ORVEX_COMPONENT_API Dispatch {
 
     // The index of a member, for callers that call it often (438 when none).
     int member_id(std::string_view member) const;
-    Variant invoke(int member, unsigned kinds, std::span<const Arg> args) const;
+    Variant invoke(int member, unsigned kinds, std::span<const Arg> args) const {
+        return components::invoke(target(), member, kinds, args);
+    }
 
   private:
-    Object& target() const;  // 91 when no object is held
+    Object& target() const {  // 91 when no object is held
+        if (!object_) [[unlikely]]
+            no_object();
+        return *object_;
+    }
+    [[noreturn]] static void no_object();
     ObjectRef object_;
 };
 
