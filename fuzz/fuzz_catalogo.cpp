@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "orvex/catalogo.hpp"
@@ -27,17 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orvex::TextoRegistro r;
     r.empezar(in.substr(0, 300));
     // Values are taken as views, as the review takes them; a field past the
-    // record's first line comes through the copy in `respaldo`.
+    // record's first line comes through the copy in `respaldo`. Fields the
+    // table leaves undefined give nothing, as do numbers outside it.
     std::string respaldo;
     for (int tipo = 0; tipo < 10; ++tipo) {
         if (tabla[tipo].largo < 0) std::abort();
         for (int campo = 0; campo <= 40; ++campo) {
-            const std::string_view v = orvex::Vista_Campo(r, tabla, tipo, campo, respaldo);
             const orvex::CampoRegistro& c = tabla[tipo].campos[campo];
+            if (c.desde == 0 && campo > 0) continue;
+            const std::string_view v = orvex::Vista_Campo(r, tabla, tipo, campo, respaldo);
             if (!v.empty() && v.size() > static_cast<std::size_t>(c.hasta - c.desde + 1))
                 std::abort();
         }
     }
+    for (const auto& [tipo, campo] : {std::pair{-1, 0}, {10, 0}, {0, -1}, {0, 41}})
+        if (!orvex::Vista_Campo(r, tabla, tipo, campo, respaldo).empty()) std::abort();
     for (const std::string& f : orvex::Cargar_Formularios(formatos))
         if (f.find(',') == std::string::npos) std::abort();
     for (const std::string& a : orvex::Cargar_Anos(formatos))
