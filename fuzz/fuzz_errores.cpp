@@ -67,9 +67,10 @@ void revisar(std::string_view clave, std::string_view valor) {
     if (f.linea.size() != 1 + ancho_codigo + 2 + f.mensaje.size() ||
         f.linea.size() > 1 + kAncho + 2 + kAncho)
         std::abort();
-    if (f.linea.compare(0, 1 + f.codigo.size(), " " + f.codigo) != 0 ||
-        f.linea.find_first_not_of(' ', 1 + f.codigo.size()) < 1 + ancho_codigo + 2 ||
-        f.linea.compare(1 + ancho_codigo + 2, std::string::npos, f.mensaje) != 0)
+    const std::string_view linea = f.linea;
+    if (linea[0] != ' ' || linea.substr(1, f.codigo.size()) != f.codigo ||
+        linea.find_first_not_of(' ', 1 + f.codigo.size()) < 1 + ancho_codigo + 2 ||
+        linea.substr(1 + ancho_codigo + 2) != f.mensaje)
         std::abort();
 
     const pelmo::Coloreo c = pelmo::coloreo_de_error(f.codigo, f.mensaje);
