@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orvex::TextoRegistro r;
     r.empezar(in.substr(0, 300));
     // Values are taken as views, as the review takes them; a field past the
-    // record's first line comes through the copy in `respaldo`. Fields the
-    // table leaves undefined give nothing, as do numbers outside it.
+    // record's first line comes through the copy in `respaldo`. An undefined
+    // field gives nothing (of those, only field 0 of each type is asked for),
+    // nor does a number outside the table.
     std::string respaldo;
     for (int tipo = 0; tipo < 10; ++tipo) {
         if (tabla[tipo].largo < 0) std::abort();
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const orvex::CampoRegistro& c = tabla[tipo].campos[campo];
             if (c.desde == 0 && campo > 0) continue;
             const std::string_view v = orvex::Vista_Campo(r, tabla, tipo, campo, respaldo);
-            if (!v.empty() && v.size() > static_cast<std::size_t>(c.hasta - c.desde + 1))
+            if (!v.empty() &&
+                (c.desde == 0 || v.size() > static_cast<std::size_t>(c.hasta - c.desde + 1)))
                 std::abort();
         }
     }
