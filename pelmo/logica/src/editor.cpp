@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
+#include <iterator>
 #include <limits>
 
 #include "components/component.hpp"
 #include "pelmo/errores_arranque.hpp"
 #include "pelmo/formatos.hpp"
+#include "pelmo/resultado_validacion.hpp"
 #include "platform/errors.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
@@ -339,33 +341,6 @@ void Editor::MuestraNoValidada() {
     errores.CodigosError.push_back("");
 }
 
-namespace {
-
-// The number that follows "Línea " in a message when a "," comes somewhere
-// after it; 0 when there is none.
-long long linea_del_mensaje(std::string_view mensaje) {
-    static constexpr std::string_view kLinea = "L\xEDnea ";  // Windows-1252
-    const auto p = mensaje.find(kLinea);
-    if (p == std::string_view::npos) return 0;
-    const std::string_view resto = mensaje.substr(p + kLinea.size());
-    if (resto.find(',') == std::string_view::npos) return 0;
-    long long n = 0;
-    for (char c : resto) {
-        if (c < '0' || c > '9') break;
-        n = n * 10 + (c - '0');
-        if (n > std::numeric_limits<std::int32_t>::max()) return 0;
-    }
-    return n;
-}
-
-// Whether an error code names a grid line (its characters 2 to 4 make 17 or
-// more).
-bool codigo_de_linea(std::string_view codigo) {
-    return valor_entero(platform::mid(codigo, 2, 3)) >= 17;
-}
-
-}  // namespace
-
 void Editor::AgregaEncabezado(Destino destino) {
     const Encabezado& h = encabezado;
     const bool original = h.txtOriginal.texto == "X";
@@ -483,25 +458,25 @@ void Editor::LeeTemporal() {
     Encabezado& h = encabezado;
     objDatos->UbicacionArchivo2(platform::join(install_, "Forms/Temp/temporal.txt"));
     if (!objDatos->LeerDatos()) return;
-    h.txtNombreDeclarante.texto = objDatos->Get_Valor("RAZ");
-    h.txtCorreo.texto = objDatos->Get_Valor("DIR");
-    h.txtDireccion.texto = objDatos->Get_Valor("DOM");
-    h.txtTelefono.texto = objDatos->Get_Valor("TEL");
-    h.txtFax.texto = objDatos->Get_Valor("FAX");
-    h.lblFolio = objDatos->Get_Valor("FOLIO");
-    h.txtOriginal.texto = objDatos->Get_Valor("ORI") == "SI" ? "X" : "";
-    if (objDatos->Get_Valor("REC") == "SI") h.txtOriginal.texto.clear();
-    h.txtRutAnterior.texto = objDatos->Get_Valor("RUTANT");
-    h.txtDvAnterior.texto = objDatos->Get_Valor("DVANT");
-    h.txtFolioAnterior.texto = objDatos->Get_Valor("FOLANT");
+    ValoresTemporal v =
+        valores_del_temporal([this](std::string_view clave) { return objDatos->Get_Valor(clave); });
+    h.txtNombreDeclarante.texto = std::move(v.nombre);
+    h.txtCorreo.texto = std::move(v.correo);
+    h.txtDireccion.texto = std::move(v.direccion);
+    h.txtTelefono.texto = std::move(v.telefono);
+    h.txtFax.texto = std::move(v.fax);
+    h.lblFolio = std::move(v.folio);
+    h.txtOriginal.texto = std::move(v.original);
+    h.txtRutAnterior.texto = std::move(v.rut_anterior);
+    h.txtDvAnterior.texto = std::move(v.dv_anterior);
+    h.txtFolioAnterior.texto = std::move(v.folio_anterior);
     for (int i = 1; i <= 2; ++i) {
-        totales.Cajas[i].max_largo = 26;
-        totales.Cajas[i].texto =
-            formato(objDatos->Get_Valor(i == 1 ? "TOT1" : "TOT2"), "##,###,###,###,###,###,###");
+        totales.Cajas[i].max_largo = kMaxTotalLeido;
+        totales.Cajas[i].texto = std::move(v.totales[i - 1]);
     }
-    h.txtRutRepresentanteLegal.max_largo = 10;
-    h.txtRutRepresentanteLegal.texto = formato(objDatos->Get_Valor("RUTREP"), "##,###,###");
-    h.txtDvRepresentanteLegal.texto = objDatos->Get_Valor("DVREP");
+    h.txtRutRepresentanteLegal.max_largo = kMaxRutRepresentanteLeido;
+    h.txtRutRepresentanteLegal.texto = std::move(v.rut_representante);
+    h.txtDvRepresentanteLegal.texto = std::move(v.dv_representante);
 }
 
 void Editor::LeeErrores() {
@@ -514,20 +489,11 @@ void Editor::LeeErrores() {
         errores.limpiar();
         errores.CodigosError.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, std::string());
         std::size_t k = 0;
-        // Codes and messages are kept only as far as the list shows them: an
-        // entry of many megabytes costs no more than a short one.
-        constexpr std::size_t kVisible = 120;
         for (std::int32_t i = 0; i < n; ++i) {
-            const std::string clave = lista.GETidx_Key(i);
-            const std::string codigo = clave.substr(0, std::min(clave.find(':'), kVisible));
-            const std::string mensaje(platform::mid(lista.GETidx_Valor(i), 1, kVisible));
-            errores.CodigosError[k++] = codigo;
-            std::string linea = " " + codigo;
-            if (linea.size() < 6) linea.resize(6, ' ');
-            linea += "  ";
-            linea += mensaje;
-            errores.List1.push_back(std::move(linea));
-            ColoreaError(codigo, mensaje);
+            FilaError fila = fila_de_error(lista.GETidx_Key(i), lista.GETidx_Valor(i));
+            errores.CodigosError[k++] = fila.codigo;
+            errores.List1.push_back(std::move(fila.linea));
+            ColoreaError(fila.codigo, fila.mensaje);
         }
     } catch (const comp::ComponentError&) {
         // An error file that cannot be read lists nothing.
@@ -537,52 +503,27 @@ void Editor::LeeErrores() {
 
 void Editor::ColoreaError(const std::string& codigo, const std::string& mensaje) {
     Encabezado& h = encabezado;
-    auto pinta = [](std::initializer_list<Caja*> cajas, Color c) {
-        for (Caja* caja : cajas) caja->fondo = c;
-    };
-    const auto es = [&codigo](std::initializer_list<std::string_view> codigos) {
-        for (std::string_view c : codigos)
-            if (codigo == c) return true;
-        return false;
-    };
-    if (es({"H012a"}))
-        pinta({&h.txtNombreDeclarante}, color::verde);
-    else if (es({"H012b"}))
-        pinta({&h.txtDireccion}, color::verde);
-    else if (es({"H012c"}))
-        pinta({&h.txtCorreo}, color::verde);
-    else if (es({"H012d"}))
-        pinta({&h.txtCorreo}, color::amarillo);
-    else if (es({"H012e"}))
-        pinta({&h.txtTelefono}, color::amarillo);
-    else if (es({"H012f"}))
-        pinta({&h.txtTelefono}, color::verde);
-    else if (es({"H014a"}))
-        pinta({&h.txtRutDeclarante, &h.txtDvDeclarante}, color::verde);
-    else if (es({"H014b", "H015"}))
-        pinta({&h.txtRutDeclarante, &h.txtDvDeclarante}, color::amarillo);
-    else if (es({"H016a"}))
-        pinta({&h.txtOriginal}, color::amarillo);
-    else if (es({"H016b", "H016c"}))
-        pinta({&h.txtRutAnterior, &h.txtDvAnterior}, color::amarillo);
-    else if (es({"H020a", "H030", "H031"}))
-        pinta({&totales.Cajas[1]}, color::amarillo);
-    else if (es({"H020c"}))
-        pinta({&totales.Cajas[2]}, color::amarillo);
-    else if (es({"H020b", "H029"}))
-        return;
-    else if (es({"I002"}))
-        pinta({&h.txtRutRepresentanteLegal, &h.txtDvRepresentanteLegal}, color::amarillo);
-    else if (es({"I003"}))
-        h.cmbComuna_fondo = color::verde;
-    else if (es({"I004"}))
-        pinta({&h.txtFolioAnterior}, color::amarillo);
-    else if (codigo_de_linea(codigo)) {
-        // Lines past what a grid page can reach are not marked.
-        const long long n = linea_del_mensaje(mensaje);
-        if (n >= 1 && n <= std::numeric_limits<std::int16_t>::max())
-            informados.MARCAR_LINEA(static_cast<std::int16_t>(n), color::amarillo);
-    }
+    const Coloreo c = coloreo_de_error(codigo, mensaje);
+    // The text boxes in the order of CampoError.
+    Caja* const cajas[] = {&h.txtNombreDeclarante,
+                           &h.txtDireccion,
+                           &h.txtCorreo,
+                           &h.txtTelefono,
+                           &h.txtRutDeclarante,
+                           &h.txtDvDeclarante,
+                           &h.txtOriginal,
+                           &h.txtRutAnterior,
+                           &h.txtDvAnterior,
+                           &h.txtFolioAnterior,
+                           &totales.Cajas[1],
+                           &totales.Cajas[2],
+                           &h.txtRutRepresentanteLegal,
+                           &h.txtDvRepresentanteLegal};
+    static_assert(std::size(cajas) == static_cast<std::size_t>(CampoError::comuna));
+    for (std::size_t i = 0; i < std::size(cajas); ++i)
+        if (c.colorea(static_cast<CampoError>(i))) cajas[i]->fondo = c.color;
+    if (c.colorea(CampoError::comuna)) h.cmbComuna_fondo = c.color;
+    if (c.linea > 0) informados.MARCAR_LINEA(c.linea, color::amarillo);
 }
 
 void Editor::List1_Click(int fila) {
