@@ -57,8 +57,8 @@ void forget(const std::filesystem::path& p) {
     }
 }
 
-extern "C" void remove_temps_and_end(int sig) {
-    // Files first, then the folders that held them; only async-signal-safe calls.
+// Files first, then the folders that held them; only async-signal-safe calls.
+void remove_remembered() {
     for (int pass = 0; pass < 2; ++pass)
         for (int i = kSlots - 1; i >= 0; --i) {
             if (slots[i].state.load() != 2) continue;
@@ -67,6 +67,10 @@ extern "C" void remove_temps_and_end(int sig) {
             else
                 ::rmdir(slots[i].path);
         }
+}
+
+extern "C" void remove_temps_and_end(int sig) {
+    remove_remembered();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -131,6 +135,13 @@ long temp_owner(const std::filesystem::path& target, std::string_view name) {
     return pid;
 }
 
+long any_temp_owner(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (name.empty() || name[0] != '.' || dot == 0 || dot == std::string_view::npos) return 0;
+    // ".<file>." + pid + "-" + suffix, as temp_owner reads it for <file>.
+    return temp_owner(std::string(name.substr(1, dot - 1)), name);
+}
+
 long numbered_temp_owner(std::string_view rest) {
     const std::size_t dash = rest.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash > 10 ||
@@ -143,7 +154,8 @@ long numbered_temp_owner(std::string_view rest) {
 }
 
 std::size_t remove_stale_temps(const std::filesystem::path& folder,
-                               const std::function<long(std::string_view)>& owner) {
+                               const std::function<long(std::string_view)>& owner,
+                               StaleLinks links) {
     std::size_t removed = 0;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
@@ -153,7 +165,8 @@ std::size_t remove_stale_temps(const std::filesystem::path& folder,
         const auto status = it->symlink_status(ec);
         if (ec) break;
         std::error_code ignored;
-        if (std::filesystem::is_regular_file(status)) {
+        if (std::filesystem::is_regular_file(status) ||
+            (links == StaleLinks::remove && std::filesystem::is_symlink(status))) {
             removed += ::unlink(it->path().c_str()) == 0;
         } else if (std::filesystem::is_directory(status)) {
             removed += std::filesystem::remove_all(it->path(), ignored) > 0;
@@ -181,11 +194,7 @@ void remove_leftovers_of(const std::filesystem::path& target) {
         std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
         for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
             std::string name = it->path().filename().string();
-            const std::size_t dot = name.rfind('.');
-            if (name.empty() || name[0] != '.' || dot == 0 || dot == std::string::npos) continue;
-            // ".<file>." + pid + "-" + suffix, as temp_owner reads it for <file>.
-            if (process_gone(temp_owner(name.substr(1, dot - 1), name)))
-                names.push_back(std::move(name));
+            if (process_gone(any_temp_owner(name))) names.push_back(std::move(name));
         }
     }
     std::erase_if(names, [&](const std::string& name) {
@@ -254,6 +263,27 @@ void remove_temps_on_signals() {
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
+    struct sigaction hangup {};
+    if (::sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        ::sigaction(SIGHUP, &sa, nullptr);
+}
+
+void remove_temps_now() {
+    remove_remembered();
+    for (Slot& slot : slots) {
+        int ready = 2;
+        slot.state.compare_exchange_strong(ready, 0);
+    }
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return false;
+        done += static_cast<std::size_t>(k);
+    }
+    return true;
 }
 
 int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code& ec, bool create) {
@@ -304,19 +334,14 @@ int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code&
     return fd;
 }
 
-bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
-                          std::error_code& ec) {
+namespace {
+
+bool write_replacing(const std::filesystem::path& target, std::string_view bytes, int mode,
+                     std::error_code& ec) {
     TempFile t = create_temp_beside(target, ec);
     if (t.fd < 0) return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t k = ::write(t.fd, bytes.data() + done, bytes.size() - done);
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(k);
-    }
+    bool ok = write_all(t.fd, bytes);
+    if (ok && mode >= 0 && ::fchmod(t.fd, static_cast<mode_t>(mode)) != 0) ok = false;
     if (ok && ::fsync(t.fd) != 0) ok = false;
     if (!ok) ec = last_error();
     if (::close(t.fd) != 0 && ok) {
@@ -326,6 +351,18 @@ bool write_file_replacing(const std::filesystem::path& target, std::string_view 
     if (ok) ok = replace_file(t.path, target, ec);
     if (!ok) discard_temp(t.path);
     return ok;
+}
+
+}  // namespace
+
+bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
+                          std::error_code& ec) {
+    return write_replacing(target, bytes, -1, ec);
+}
+
+bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
+                          unsigned mode, std::error_code& ec) {
+    return write_replacing(target, bytes, static_cast<int>(mode & 07777), ec);
 }
 
 bool replace_file(const std::filesystem::path& temp, const std::filesystem::path& target,
