@@ -2,7 +2,6 @@
 #include <QApplication>
 
 #include "arranque.hpp"
-#include "platform/icono.hpp"
 #include "platform/opciones.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
@@ -18,8 +17,7 @@ int main(int argc, char** argv) {
             "     orvex --version   muestra la versión\n"))
         return 0;
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(platform::icono_orvex());
-    platform::install_spanish_translations(app);
+    platform::prepare_window_program(app);
     const bool otra_copia = platform::another_copy_running();
     orvex::Marco marco;
     platform::QtPort port(&marco);

@@ -20,7 +20,6 @@
 #include <string>
 
 #include "platform/files.hpp"
-#include "platform/icono.hpp"
 #include "platform/messages.hpp"
 #include "platform/opciones.hpp"
 #include "platform/paths.hpp"
@@ -134,16 +133,14 @@ int main(int argc, char** argv) {
             return desinstalar_sin_ventanas(argv[2], argc == 4);
         if (argc == 3 && opcion == "--quitar" && argv[2][0] != '\0') {
             QApplication app(argc, argv);
-            QApplication::setWindowIcon(platform::icono_orvex());
-            platform::install_spanish_translations(app);
+            platform::prepare_window_program(app);
             return quitar_con_ventanas(argv[2]);
         }
         std::cerr << kAyuda;
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(platform::icono_orvex());
-    platform::install_spanish_translations(app);
+    platform::prepare_window_program(app);
     setup::Programa programa(platform::program_folder(), setup::Lista_Unidades(),
                              setup::Carpetas_Usuario());
     programa.iniciar();
