@@ -111,6 +111,7 @@ class VisorInforme {
     static constexpr std::uint64_t kPaso = 4096;
     std::vector<std::uint64_t> marcas_{0};
     bool marcas_completas_ = false;
+    std::vector<char> bloque_;  // the declaration's bytes as read, reused for every line
 };
 
 }  // namespace orvex
