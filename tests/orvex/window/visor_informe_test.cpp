@@ -117,7 +117,7 @@ TEST(VisorInforme, AFindingLeadsToItsFieldAndToTheFieldsSpanInItsLine) {
     EXPECT_FALSE(v.linea(3));  // line 9 does not exist
 }
 
-// Lines are found by offset through marks every 4096 lines, whatever order
+// Lines are found by offset through marks every 256 lines, whatever order
 // they are asked in, across the reader's 1 MiB blocks, with LF or CR LF ends;
 // a line longer than the viewer shows is cut and says so.
 TEST(VisorInforme, LinesAreReadByOffsetInAnyOrder) {
