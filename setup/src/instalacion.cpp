@@ -264,16 +264,22 @@ long dueno_nombre_antiguo(std::string_view nombre) {
 }  // namespace
 
 void Limpiar_Restos(const fs::path& carpeta) {
-    // Links are among Setup's temporaries (the one to the system's 7-Zip);
-    // folders never were under the older name, so one of that name stays.
+    // Files and folders under the platform's names go with the next
+    // temporary made for the same file; links it leaves alone, and Setup
+    // writes one (to the system's 7-Zip) under a temporary name. So: links
+    // of the copy list's files, and files under the older names.
     platform::remove_stale_temps(
         carpeta,
         [&](std::string_view nombre) -> long {
-            if (const long pid = platform::any_temp_owner(nombre)) return pid;
-            const long pid = dueno_nombre_antiguo(nombre);
+            const long antiguo = dueno_nombre_antiguo(nombre);
+            if (antiguo == 0 && platform::any_temp_owner(nombre) == 0) return 0;
             std::error_code ec;
-            return pid != 0 && !fs::is_directory(fs::symlink_status(carpeta / nombre, ec)) ? pid
-                                                                                           : 0;
+            const fs::file_status tipo = fs::symlink_status(carpeta / nombre, ec);
+            if (fs::is_symlink(tipo))
+                for (const Paso& paso : kLista)
+                    if (const long pid = platform::temp_owner(std::string(paso.nombre), nombre))
+                        return pid;
+            return fs::is_directory(tipo) ? 0 : antiguo;
         },
         platform::StaleLinks::remove);
 }

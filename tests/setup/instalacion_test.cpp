@@ -232,6 +232,7 @@ TEST_F(Instalacion, TemporaryNamesCannotBeHijackedAndKilledRunsLeftoversGo) {
                                  ".orvex." + m + "-d4e5f6", ".libTolvan.so." + m + "-g7h8i9"})
         t_.write("unidad/Orvex18/" + n, "resto");
     fs::create_symlink("/usr/bin/7z", instalacion() / (".7z." + m + "-j0k1l2"));
+    fs::create_symlink(ajeno, instalacion() / (".ajeno.txt." + m + "-m3n4o5"));  // not Setup's
     t_.write("unidad/Orvex18/Sistema/.ANOT.TXT.setup-" + m + "-zzzzzz", "resto");
     t_.write("unidad/Orvex18/.orvex.setup-1-abcdef", "de un proceso vivo");
     t_.write("unidad/Orvex18/.pelmo.1-abcdef", "de un proceso vivo");
@@ -247,7 +248,8 @@ TEST_F(Instalacion, TemporaryNamesCannotBeHijackedAndKilledRunsLeftoversGo) {
                 !e.path().filename().string().ends_with(".setup-" + std::to_string(::getpid())))
                 restos.push_back(e.path().filename());
     std::sort(restos.begin(), restos.end());
-    EXPECT_EQ(restos, (std::vector<std::string>{".orvex.setup-1-abcdef", ".pelmo.1-abcdef"}));
+    EXPECT_EQ(restos, (std::vector<std::string>{".ajeno.txt." + m + "-m3n4o5",
+                                                ".orvex.setup-1-abcdef", ".pelmo.1-abcdef"}));
 }
 
 TEST_F(Instalacion, UninstallRemovesWhatSetupPutAndKeepsTheUsersData) {

@@ -100,9 +100,11 @@ class Temporal {
     bool colocado_ = false;
 };
 
-// Removes the temporaries in `carpeta` left by a Setup that was killed, under
-// the platform's names or the ".NAME.setup-PID[-XXXXXX]" of earlier versions:
-// files, links and (platform names only) folders whose process is gone.
+// Removes the temporaries in `carpeta` left by a Setup that was killed, whose
+// process is gone: files and links named ".NAME.setup-PID[-XXXXXX]" as earlier
+// versions named them, and links under the platform's temporary names of the
+// copy list's files (files and folders under the platform's names go with
+// the next temporary made for the same file).
 void Limpiar_Restos(const fs::path& carpeta);
 
 // The text of the desktop entry that starts `programa` in `carpeta`.
