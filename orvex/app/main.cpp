@@ -3,7 +3,6 @@
 
 #include "arranque.hpp"
 #include "platform/files.hpp"
-#include "platform/icono.hpp"
 #include "platform/opciones.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
@@ -18,11 +17,10 @@ int main(int argc, char** argv) {
             "     orvex --help      muestra esta ayuda\n"
             "     orvex --version   muestra la versión\n"))
         return 0;
-    // A generation ended by SIGINT or SIGTERM leaves none of its temporary files.
+    // A generation ended by SIGINT, SIGTERM or SIGHUP leaves none of its temporary files.
     platform::remove_temps_on_signals();
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(platform::icono_orvex());
-    platform::install_spanish_translations(app);
+    platform::prepare_window_program(app);
     const bool otra_copia = platform::another_copy_running();
     orvex::Marco marco;
     platform::QtPort port(&marco);

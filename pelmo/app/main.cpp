@@ -3,7 +3,6 @@
 
 #include "arranque.hpp"
 #include "platform/files.hpp"
-#include "platform/icono.hpp"
 #include "platform/opciones.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
@@ -19,8 +18,7 @@ int main(int argc, char** argv) {
             "     pelmo --version   muestra la versión\n"))
         return 0;
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(platform::icono_orvex());
-    platform::install_spanish_translations(app);
+    platform::prepare_window_program(app);
     platform::remove_temps_on_signals();
     const std::filesystem::path install = platform::program_folder();
     // One editor per install folder, whatever copy of the program or user

@@ -58,8 +58,8 @@ void forget(const std::filesystem::path& p) {
     }
 }
 
-extern "C" void remove_temps_and_end(int sig) {
-    // Files first, then the folders that held them; only async-signal-safe calls.
+// Files first, then the folders that held them; only async-signal-safe calls.
+void remove_remembered() {
     for (int pass = 0; pass < 2; ++pass)
         for (int i = kSlots - 1; i >= 0; --i) {
             if (slots[i].state.load() != 2) continue;
@@ -68,6 +68,10 @@ extern "C" void remove_temps_and_end(int sig) {
             else
                 ::rmdir(slots[i].path);
         }
+}
+
+extern "C" void remove_temps_and_end(int sig) {
+    remove_remembered();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -132,6 +136,13 @@ long temp_owner(const std::filesystem::path& target, std::string_view name) {
     return pid;
 }
 
+long any_temp_owner(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (name.empty() || name[0] != '.' || dot == 0 || dot == std::string_view::npos) return 0;
+    // ".<file>." + pid + "-" + suffix, as temp_owner reads it for <file>.
+    return temp_owner(std::string(name.substr(1, dot - 1)), name);
+}
+
 long numbered_temp_owner(std::string_view rest) {
     const std::size_t dash = rest.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash > 10 ||
@@ -144,7 +155,8 @@ long numbered_temp_owner(std::string_view rest) {
 }
 
 std::size_t remove_stale_temps(const std::filesystem::path& folder,
-                               const std::function<long(std::string_view)>& owner) {
+                               const std::function<long(std::string_view)>& owner,
+                               StaleLinks links) {
     std::size_t removed = 0;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
@@ -154,7 +166,8 @@ std::size_t remove_stale_temps(const std::filesystem::path& folder,
         const auto status = it->symlink_status(ec);
         if (ec) break;
         std::error_code ignored;
-        if (std::filesystem::is_regular_file(status)) {
+        if (std::filesystem::is_regular_file(status) ||
+            (links == StaleLinks::remove && std::filesystem::is_symlink(status))) {
             removed += ::unlink(it->path().c_str()) == 0;
         } else if (std::filesystem::is_directory(status)) {
             removed += std::filesystem::remove_all(it->path(), ignored) > 0;
@@ -199,11 +212,11 @@ void remove_leftovers_of(const std::filesystem::path& target) {
         for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
             std::string name = it->path().filename().string();
             const std::size_t dot = name.rfind('.');
-            if (name.empty() || name[0] != '.' || dot == 0 || dot == std::string::npos) continue;
-            // ".<file>." + pid + "-" + suffix, as temp_owner reads it for <file>,
-            // or ".<file>." + suffix, the earlier shape.
-            if (process_gone(temp_owner(name.substr(1, dot - 1), name)) ||
-                (pidless_suffix(std::string_view(name).substr(dot + 1)) &&
+            // ".<file>." + pid + "-" + suffix, or ".<file>." + suffix, the
+            // earlier shape.
+            if (process_gone(any_temp_owner(name)) ||
+                (dot != std::string::npos && dot > 0 && name[0] == '.' &&
+                 pidless_suffix(std::string_view(name).substr(dot + 1)) &&
                  stale_pidless_temp(it->path())))
                 names.push_back(std::move(name));
         }
@@ -278,6 +291,27 @@ void remove_temps_on_signals() {
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
+    struct sigaction hangup {};
+    if (::sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        ::sigaction(SIGHUP, &sa, nullptr);
+}
+
+void remove_temps_now() {
+    remove_remembered();
+    for (Slot& slot : slots) {
+        int ready = 2;
+        slot.state.compare_exchange_strong(ready, 0);
+    }
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return false;
+        done += static_cast<std::size_t>(k);
+    }
+    return true;
 }
 
 int open_shared(const std::filesystem::path& p, SharedOpen how, std::error_code& ec, bool create) {
@@ -343,21 +377,22 @@ bool may_replace(const std::filesystem::path& target, std::error_code& ec) {
     return true;
 }
 
-bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
-                          std::error_code& ec) {
-    struct stat old {};
-    const bool keep_mode = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+namespace {
+
+// Writes `bytes` to a new file beside `target` and renames it over it. The
+// new file takes `mode` when given, otherwise the permissions of the regular
+// file it replaces, otherwise the umask's.
+bool write_replacing(const std::filesystem::path& target, std::string_view bytes, int mode,
+                     std::error_code& ec) {
+    if (mode < 0) {
+        struct stat old {};
+        if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            mode = static_cast<int>(old.st_mode & 07777);
+    }
     TempFile t = create_temp_beside(target, ec);
     if (t.fd < 0) return false;
-    bool ok = !keep_mode || ::fchmod(t.fd, old.st_mode & 07777) == 0;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t k = ::write(t.fd, bytes.data() + done, bytes.size() - done);
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(k);
-    }
+    bool ok = write_all(t.fd, bytes);
+    if (ok && mode >= 0 && ::fchmod(t.fd, static_cast<mode_t>(mode)) != 0) ok = false;
     if (ok && ::fsync(t.fd) != 0) ok = false;
     if (!ok) ec = last_error();
     if (::close(t.fd) != 0 && ok) {
@@ -367,6 +402,18 @@ bool write_file_replacing(const std::filesystem::path& target, std::string_view 
     if (ok) ok = replace_file(t.path, target, ec);
     if (!ok) discard_temp(t.path);
     return ok;
+}
+
+}  // namespace
+
+bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
+                          std::error_code& ec) {
+    return write_replacing(target, bytes, -1, ec);
+}
+
+bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
+                          unsigned mode, std::error_code& ec) {
+    return write_replacing(target, bytes, static_cast<int>(mode & 07777), ec);
 }
 
 bool replace_file(const std::filesystem::path& temp, const std::filesystem::path& target,

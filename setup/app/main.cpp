@@ -15,12 +15,11 @@
 // message says which), 3 the installation or removal did not finish (the
 // files are named).
 #include <QApplication>
-#include <QIcon>
 #include <cstring>
 #include <iostream>
 #include <string>
 
-#include "platform/icono.hpp"
+#include "platform/files.hpp"
 #include "platform/messages.hpp"
 #include "platform/opciones.hpp"
 #include "platform/paths.hpp"
@@ -80,12 +79,6 @@ int instalar_sin_ventanas(const fs::path& raiz_dada) {
     return 3;
 }
 
-std::string lista(const std::vector<std::string>& v) {
-    std::string out;
-    for (const auto& s : v) out += (out.empty() ? "" : ", ") + s;
-    return out;
-}
-
 int desinstalar_sin_ventanas(const fs::path& raiz_dada, bool con_datos) {
     const fs::path instalacion = platform::resolve(fs::path(raiz_de(raiz_dada)) / "Orvex18");
     std::error_code ec;
@@ -96,7 +89,7 @@ int desinstalar_sin_ventanas(const fs::path& raiz_dada, bool con_datos) {
     const setup::Desinstalacion d = setup::Desinstalar(instalacion, platform::program_folder(),
                                                        setup::Carpetas_Usuario(), con_datos);
     if (!d.no_quitados.empty()) {
-        std::cerr << "No se pudo quitar: " << lista(d.no_quitados) << std::endl;
+        std::cerr << setup::Texto_No_Quitados(d) << std::endl;
         return 3;
     }
     std::cout << "Orvex 2018 se quitó de " << instalacion.string()
@@ -115,7 +108,7 @@ int quitar_con_ventanas(const fs::path& instalacion) {
     const setup::Desinstalacion d = setup::Desinstalar(instalacion, platform::program_folder(),
                                                        setup::Carpetas_Usuario(), false);
     if (!d.no_quitados.empty()) {
-        port.message("No se pudo quitar: " + lista(d.no_quitados), titulo, platform::Buttons::ok,
+        port.message(setup::Texto_No_Quitados(d), titulo, platform::Buttons::ok,
                      platform::Icon::critical);
         return 3;
     }
@@ -130,7 +123,7 @@ int quitar_con_ventanas(const fs::path& instalacion) {
 int main(int argc, char** argv) {
     if (platform::Opciones_Generales(argc, argv, "setup", kAyuda)) return 0;
     // A killed run leaves no half-written file of its own behind.
-    setup::Proteger_Temporales();
+    platform::remove_temps_on_signals();
     if (argc > 1) {
         const std::string_view opcion = argv[1];
         if (argc == 3 && opcion == "--install-to" && argv[2][0] != '\0')
@@ -140,16 +133,14 @@ int main(int argc, char** argv) {
             return desinstalar_sin_ventanas(argv[2], argc == 4);
         if (argc == 3 && opcion == "--quitar" && argv[2][0] != '\0') {
             QApplication app(argc, argv);
-            QApplication::setWindowIcon(platform::icono_orvex());
-            platform::install_spanish_translations(app);
+            platform::prepare_window_program(app);
             return quitar_con_ventanas(argv[2]);
         }
         std::cerr << kAyuda;
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(platform::icono_orvex());
-    platform::install_spanish_translations(app);
+    platform::prepare_window_program(app);
     setup::Programa programa(platform::program_folder(), setup::Lista_Unidades(),
                              setup::Carpetas_Usuario());
     programa.iniciar();

@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <cstdlib>
 
+#include "platform/files.hpp"
+
 namespace setup {
 
 namespace {
@@ -164,7 +166,7 @@ frmInstaladView::frmInstaladView(frmInstalad& logica) : logica_(logica) {
         if (logica_.instalando) {
             // Ends at once, in the middle of the work: the files being
             // written beside their targets go; what is in place stays.
-            setup::Quitar_Temporales();
+            platform::remove_temps_now();
             std::_Exit(0);
         }
         emit salir();

@@ -1,17 +1,13 @@
 #include "setup/instalacion.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "platform/files.hpp"
 #include "platform/opciones.hpp"
@@ -50,56 +46,6 @@ const std::vector<Paso> kLista = {
     {Paso::Tipo::copiar, "libTolvan.so"},
     {Paso::Tipo::registrar, "libTolvan.so"},
 };
-
-bool escribir_todo(int fd, const char* datos, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, datos, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        datos += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-// The Temporal files that exist, for the signal handler: a fixed table of
-// paths so that the handler needs no allocation.
-constexpr int kRanuras = 64;
-char g_rutas[kRanuras][4096];
-volatile sig_atomic_t g_ocupada[kRanuras];
-
-int ocupar_ranura(const fs::path& ruta) {
-    const std::string& r = ruta.native();
-    if (r.size() >= sizeof g_rutas[0]) return -1;
-    for (int i = 0; i < kRanuras; ++i) {
-        if (g_ocupada[i]) continue;
-        std::memcpy(g_rutas[i], r.c_str(), r.size() + 1);
-        g_ocupada[i] = 1;
-        return i;
-    }
-    return -1;
-}
-
-void liberar_ranura(const fs::path& ruta) {
-    for (int i = 0; i < kRanuras; ++i)
-        if (g_ocupada[i] && ruta.native() == g_rutas[i]) {
-            g_ocupada[i] = 0;
-            return;
-        }
-}
-
-void quitar_ocupadas() {
-    for (int i = 0; i < kRanuras; ++i)
-        if (g_ocupada[i]) ::unlink(g_rutas[i]);
-}
-
-extern "C" void al_recibir_senal(int senal) {
-    quitar_ocupadas();
-    ::signal(senal, SIG_DFL);
-    ::raise(senal);
-}
 
 // A text for a desktop entry's string value.
 std::string valor_cadena(const std::string& texto) {
@@ -227,22 +173,10 @@ std::string escritorio_de_user_dirs(std::string_view texto, std::string_view hom
 }
 
 Temporal::Temporal(const fs::path& destino) : destino_(destino) {
-    static std::random_device semilla;
-    static std::mt19937 azar(semilla() ^ static_cast<unsigned>(::getpid()));
-    static constexpr char kLetras[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string base =
-        "." + destino.filename().string() + ".setup-" + std::to_string(::getpid()) + "-";
-    for (int intento = 0; intento < 100 && fd_ < 0; ++intento) {
-        std::string nombre = base;
-        for (int i = 0; i < 6; ++i) nombre += kLetras[azar() % (sizeof kLetras - 1)];
-        ruta_ = destino.parent_path() / nombre;
-        fd_ = ::open(ruta_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0 && errno != EEXIST) break;
-    }
-    if (fd_ < 0)
-        ruta_.clear();
-    else
-        ocupar_ranura(ruta_);
+    std::error_code ec;
+    platform::TempFile t = platform::create_temp_beside(destino, ec);
+    fd_ = t.fd;
+    ruta_ = std::move(t.path);
 }
 
 Temporal::Temporal(Temporal&& o) noexcept
@@ -256,14 +190,13 @@ Temporal::Temporal(Temporal&& o) noexcept
 
 Temporal::~Temporal() {
     if (fd_ >= 0) ::close(fd_);
-    if (!ruta_.empty() && !colocado_) ::unlink(ruta_.c_str());
-    if (!ruta_.empty()) liberar_ranura(ruta_);
+    if (!ruta_.empty() && !colocado_) platform::discard_temp(ruta_);
 }
 
 bool Temporal::escribir(std::string_view bytes, unsigned modo) {
     if (fd_ < 0) return false;
-    bool ok = escribir_todo(fd_, bytes.data(), bytes.size()) &&
-              ::fchmod(fd_, static_cast<mode_t>(modo)) == 0 && ::fsync(fd_) == 0;
+    bool ok = platform::write_all(fd_, bytes) && ::fchmod(fd_, static_cast<mode_t>(modo)) == 0 &&
+              ::fsync(fd_) == 0;
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     return ok;
@@ -282,7 +215,7 @@ bool Temporal::copiar(const fs::path& origen) {
             ok = r == 0;
             break;
         }
-        ok = escribir_todo(fd_, buffer, static_cast<std::size_t>(r));
+        ok = platform::write_all(fd_, std::string_view(buffer, static_cast<std::size_t>(r)));
     }
     if (entrada >= 0) ::close(entrada);
     ok = ok && ::fchmod(fd_, st.st_mode & 07777) == 0 && ::fsync(fd_) == 0;
@@ -293,7 +226,8 @@ bool Temporal::copiar(const fs::path& origen) {
 
 bool Temporal::enlazar(const fs::path& enlace) {
     if (fd_ < 0) return false;
-    // The name is ours (created exclusively): it is replaced by the link.
+    // The name is ours (created exclusively): it is replaced by the link,
+    // which stays among the temporaries the signals remove.
     ::close(fd_);
     fd_ = -1;
     if (::unlink(ruta_.c_str()) != 0) return false;
@@ -302,40 +236,52 @@ bool Temporal::enlazar(const fs::path& enlace) {
 
 bool Temporal::colocar() {
     if (ruta_.empty() || fd_ >= 0 || colocado_) return false;
-    colocado_ = ::rename(ruta_.c_str(), destino_.c_str()) == 0;
+    std::error_code ec;
+    colocado_ = platform::replace_file(ruta_, destino_, ec);
     return colocado_;
 }
 
+namespace {
+
+// The process that made `nombre` under the name earlier Setups gave their
+// temporaries, ".NAME.setup-PID" or ".NAME.setup-PID-XXXXXX"; 0 otherwise.
+long dueno_nombre_antiguo(std::string_view nombre) {
+    const std::size_t marca = nombre.rfind(".setup-");
+    if (nombre.empty() || nombre[0] != '.' || marca == std::string_view::npos || marca < 2)
+        return 0;
+    const std::string_view resto = nombre.substr(marca + 7);
+    const std::size_t guion = resto.find('-');
+    const std::string_view cifras = resto.substr(0, guion);
+    if (cifras.empty() || cifras.size() > 9 ||
+        cifras.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    if (guion != std::string_view::npos && resto.size() - guion - 1 != 6) return 0;
+    long pid = 0;
+    for (char c : cifras) pid = pid * 10 + (c - '0');
+    return pid;
+}
+
+}  // namespace
+
 void Limpiar_Restos(const fs::path& carpeta) {
-    std::error_code ec;
-    for (fs::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
-        const std::string nombre = it->path().filename().string();
-        const std::size_t marca = nombre.rfind(".setup-");
-        if (nombre.empty() || nombre[0] != '.' || marca == std::string::npos || marca < 2) continue;
-        std::string_view resto = std::string_view(nombre).substr(marca + 7);
-        const std::size_t guion = resto.find('-');
-        const std::string_view cifras = resto.substr(0, guion);
-        if (cifras.empty() || cifras.size() > 9 ||
-            cifras.find_first_not_of("0123456789") != std::string_view::npos)
-            continue;
-        if (guion != std::string_view::npos && resto.size() - guion - 1 != 6) continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(std::string(cifras)));
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-        ::unlink(it->path().c_str());
-    }
-}
-
-void Proteger_Temporales() {
-    struct sigaction accion {};
-    accion.sa_handler = al_recibir_senal;
-    sigemptyset(&accion.sa_mask);
-    for (int senal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(senal, &accion, nullptr);
-}
-
-void Quitar_Temporales() {
-    quitar_ocupadas();
+    // Files and folders under the platform's names go with the next
+    // temporary made for the same file; links it leaves alone, and Setup
+    // writes one (to the system's 7-Zip) under a temporary name. So: links
+    // of the copy list's files, and files under the older names.
+    platform::remove_stale_temps(
+        carpeta,
+        [&](std::string_view nombre) -> long {
+            const long antiguo = dueno_nombre_antiguo(nombre);
+            if (antiguo == 0 && platform::any_temp_owner(nombre) == 0) return 0;
+            std::error_code ec;
+            const fs::file_status tipo = fs::symlink_status(carpeta / nombre, ec);
+            if (fs::is_symlink(tipo))
+                for (const Paso& paso : kLista)
+                    if (const long pid = platform::temp_owner(std::string(paso.nombre), nombre))
+                        return pid;
+            return fs::is_directory(tipo) ? 0 : antiguo;
+        },
+        platform::StaleLinks::remove);
 }
 
 bool Copiar_Archivo(const fs::path& origen, const fs::path& destino) {
@@ -346,8 +292,8 @@ bool Copiar_Archivo(const fs::path& origen, const fs::path& destino) {
 namespace {
 
 bool escribir_en_su_lugar(const fs::path& destino, std::string_view texto, unsigned modo) {
-    Temporal t(destino);
-    return t.escribir(texto, modo) && t.colocar();
+    std::error_code ec;
+    return platform::write_file_replacing(destino, texto, modo, ec);
 }
 
 // The prepared entry of the setup folder with its Exec, TryExec and Path keys
@@ -671,6 +617,10 @@ Desinstalacion Desinstalar(const fs::path& instalacion, const fs::path& carpeta_
          {forms, platform::resolve(instalacion / "registro"), sistema, instalacion})
         fs::remove(p, ec);
     return d;
+}
+
+std::string Texto_No_Quitados(const Desinstalacion& d) {
+    return "No se pudo quitar: " + unir(d.no_quitados);
 }
 
 }  // namespace setup

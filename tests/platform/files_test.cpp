@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,13 @@ TEST(Files, TemporaryFileReplacesTheFinalNameWhole) {
     EXPECT_EQ(testsupport::read_file(target), "new");
     EXPECT_EQ(testsupport::read_file(victim), "keep");
     EXPECT_FALSE(fs::exists(tmp.path));
+
+    // Written whole with permission bits of its own, whatever the umask.
+    const mode_t umask_before = ::umask(077);
+    EXPECT_TRUE(platform::write_file_replacing(target, "#!/bin/sh\n", 0755, ec)) << ec.message();
+    ::umask(umask_before);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0755));
+    EXPECT_EQ(testsupport::read_file(target), "#!/bin/sh\n");
 
     platform::TempFile none = platform::create_temp_beside(t / "missing/out.txt", ec);
     EXPECT_EQ(none.fd, -1);
@@ -358,39 +366,85 @@ TEST(Files, PidlessLeftoversAreRemovedOnceADayOld) {
     EXPECT_EQ(quedan, esperado);
 }
 
-// SIGTERM and SIGINT remove the temporaries the process still holds, then
-// end it by the same signal.
-TEST(Files, SignalsRemoveTheRunningProcessesTemporaries) {
-    for (int sig : {SIGTERM, SIGINT}) {
-        TempFolder t;
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            platform::remove_temps_on_signals();
-            std::error_code ec;
-            platform::TempFile a = platform::create_temp_beside(t / "a.txt", ec);
-            const fs::path folder = platform::create_temp_folder_beside(t / "b.zip", ec);
-            platform::track_temp(folder / "b.zip");
-            ::close(::open((folder / "b.zip").c_str(), O_WRONLY | O_CREAT, 0600));
-            platform::TempFile c = platform::create_temp_beside(t / "c.txt", ec);
-            const bool ok = a.fd >= 0 && c.fd >= 0 && !folder.empty() &&
-                            platform::replace_file(c.path, t / "c.txt", ec);
-            (void)!::write(ready[1], ok ? "1" : "0", 1);
-            for (;;) ::pause();
-        }
-        char r = 0;
-        ASSERT_EQ(::read(ready[0], &r, 1), 1);
-        EXPECT_EQ(r, '1');
-        ::kill(child, sig);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(t.path())) names.push_back(e.path().filename());
-        EXPECT_EQ(names, std::vector<std::string>{"c.txt"});
-        ::close(ready[0]);
-        ::close(ready[1]);
+namespace {
+
+// Runs `body` in a child that makes temporaries (a file "a.txt", a folder for
+// "b.zip" holding a file, and "c.txt" renamed into place) with the signals'
+// clean-up installed, then sends it the signals in `signals`. The signal that
+// ended it and the names left in the folder.
+std::pair<int, std::vector<std::string>> temporaries_after(const std::function<void()>& body,
+                                                           std::initializer_list<int> signals,
+                                                           bool hangup_ignored = false) {
+    TempFolder t;
+    int ready[2];
+    if (::pipe(ready) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGHUP, hangup_ignored ? SIG_IGN : SIG_DFL);
+        platform::remove_temps_on_signals();
+        std::error_code ec;
+        platform::TempFile a = platform::create_temp_beside(t / "a.txt", ec);
+        const fs::path folder = platform::create_temp_folder_beside(t / "b.zip", ec);
+        platform::track_temp(folder / "b.zip");
+        ::close(::open((folder / "b.zip").c_str(), O_WRONLY | O_CREAT, 0600));
+        platform::TempFile c = platform::create_temp_beside(t / "c.txt", ec);
+        const bool ok = a.fd >= 0 && c.fd >= 0 && !folder.empty() &&
+                        platform::replace_file(c.path, t / "c.txt", ec);
+        body();
+        (void)!::write(ready[1], ok ? "1" : "0", 1);
+        for (;;) ::pause();
     }
+    ::close(ready[1]);  // a child that ends early ends the read below
+    char r = 0;
+    const bool made = ::read(ready[0], &r, 1) == 1 && r == '1';
+    if (!made) ADD_FAILURE() << "the child made no temporaries";
+    for (int sig : signals)
+        if (made) ::kill(child, sig);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(t.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    ::close(ready[0]);
+    return {WIFSIGNALED(status) ? WTERMSIG(status) : 0, names};
+}
+
+}  // namespace
+
+// SIGTERM, SIGINT and SIGHUP remove the temporaries the process still holds,
+// then end it by the same signal.
+TEST(Files, SignalsRemoveTheRunningProcessesTemporaries) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        const auto [ended_by, names] = temporaries_after([] {}, {sig});
+        EXPECT_EQ(ended_by, sig);
+        EXPECT_EQ(names, std::vector<std::string>{"c.txt"}) << sig;
+    }
+}
+
+// A program that ends at once (no unwinding) removes its temporaries on
+// request; one made afterwards is again removed by a signal. A hangup the
+// program was started to ignore (nohup) stays ignored.
+TEST(Files, TemporariesGoAtOnceOnRequestAndAnIgnoredHangupStaysIgnored) {
+    const TempFolder other;
+    const auto [sig, names] = temporaries_after(
+        [&] {
+            platform::remove_temps_now();
+            std::error_code ec;
+            platform::TempFile d = platform::create_temp_beside(other / "d.txt", ec);
+            if (fs::directory_iterator(other.path()) == fs::directory_iterator()) ::_exit(3);
+        },
+        {SIGTERM});
+    EXPECT_EQ(sig, SIGTERM);
+    EXPECT_EQ(names, std::vector<std::string>{"c.txt"});
+    EXPECT_EQ(fs::directory_iterator(other.path()), fs::directory_iterator());
+
+    const auto [ignored, kept] = temporaries_after(
+        [] {
+            struct sigaction hangup {};
+            if (::sigaction(SIGHUP, nullptr, &hangup) != 0 || hangup.sa_handler != SIG_IGN)
+                ::_exit(4);
+        },
+        {SIGTERM}, true);
+    EXPECT_EQ(ignored, SIGTERM);
+    EXPECT_EQ(kept, std::vector<std::string>{"c.txt"});
 }

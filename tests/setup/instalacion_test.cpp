@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ using testsupport::read_file;
 using testsupport::TempFolder;
 
 namespace {
+
+// A temporary of Setup's: ".NAME.PID-XXXXXX", or ".NAME.setup-PID[-XXXXXX]"
+// as earlier versions named them.
+bool temporal(const fs::path& p) {
+    static const std::regex forma(R"(\..+\.(setup-)?[0-9]+(-[a-z0-9]{6})?)");
+    return std::regex_match(p.filename().string(), forma);
+}
 
 class Instalacion : public ::testing::Test {
   protected:
@@ -218,10 +226,16 @@ TEST_F(Instalacion, TemporaryNamesCannotBeHijackedAndKilledRunsLeftoversGo) {
     if (muerto == 0) ::_exit(0);
     ::waitpid(muerto, nullptr, 0);
     const std::string m = std::to_string(muerto);
-    for (const std::string& n : {".orvex.setup-" + m, ".pelmo.setup-" + m + "-a1b2c3"})
+    // Both the names of earlier versions (".NAME.setup-PID[-XXXXXX]") and the
+    // platform's (".NAME.PID-XXXXXX"); the link stands for the one to 7-Zip.
+    for (const std::string& n : {".orvex.setup-" + m, ".pelmo.setup-" + m + "-a1b2c3",
+                                 ".orvex." + m + "-d4e5f6", ".libTolvan.so." + m + "-g7h8i9"})
         t_.write("unidad/Orvex18/" + n, "resto");
+    fs::create_symlink("/usr/bin/7z", instalacion() / (".7z." + m + "-j0k1l2"));
+    fs::create_symlink(ajeno, instalacion() / (".ajeno.txt." + m + "-m3n4o5"));  // not Setup's
     t_.write("unidad/Orvex18/Sistema/.ANOT.TXT.setup-" + m + "-zzzzzz", "resto");
     t_.write("unidad/Orvex18/.orvex.setup-1-abcdef", "de un proceso vivo");
+    t_.write("unidad/Orvex18/.pelmo.1-abcdef", "de un proceso vivo");
 
     EXPECT_TRUE(setup::Instalar(entorno()).ok());
     EXPECT_EQ(read_file(ajeno), "ajeno");
@@ -230,10 +244,12 @@ TEST_F(Instalacion, TemporaryNamesCannotBeHijackedAndKilledRunsLeftoversGo) {
     std::vector<std::string> restos;
     for (const fs::path& c : {instalacion(), instalacion() / "Sistema"})
         for (const auto& e : fs::directory_iterator(c))
-            if (e.path().filename().string().find(".setup-") != std::string::npos &&
-                !e.is_symlink())
+            if (temporal(e.path()) &&
+                !e.path().filename().string().ends_with(".setup-" + std::to_string(::getpid())))
                 restos.push_back(e.path().filename());
-    EXPECT_EQ(restos, std::vector<std::string>{".orvex.setup-1-abcdef"});
+    std::sort(restos.begin(), restos.end());
+    EXPECT_EQ(restos, (std::vector<std::string>{".ajeno.txt." + m + "-m3n4o5",
+                                                ".orvex.setup-1-abcdef", ".pelmo.1-abcdef"}));
 }
 
 TEST_F(Instalacion, UninstallRemovesWhatSetupPutAndKeepsTheUsersData) {

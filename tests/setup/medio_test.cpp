@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ using testsupport::TempFolder;
 extern char** environ;
 
 namespace {
+
+// A temporary of Setup's: ".NAME.PID-XXXXXX", or ".NAME.setup-PID[-XXXXXX]"
+// as earlier versions named them.
+bool temporal(const fs::path& p) {
+    static const std::regex forma(R"(\..+\.(setup-)?[0-9]+(-[a-z0-9]{6})?)");
+    return std::regex_match(p.filename().string(), forma);
+}
 
 const fs::path kMedio = ORVEX_SETUP_FOLDER;
 
@@ -224,12 +232,11 @@ TEST_F(Medio, AReinstallKilledWhileRegisteringLeavesTheComponentsRegistered) {
     // The files written beside their targets when it was killed go with the next run.
     std::vector<std::string> restos;
     for (const auto& e : fs::recursive_directory_iterator(t_ / "unidad/Orvex18"))
-        if (e.path().filename().string().find(".setup-") != std::string::npos)
-            restos.push_back(e.path().filename());
+        if (temporal(e.path())) restos.push_back(e.path().filename());
     EXPECT_FALSE(restos.empty());
     ASSERT_EQ(instalar(t_ / "unidad").estado, 0);
     for (const auto& e : fs::recursive_directory_iterator(t_ / "unidad/Orvex18"))
-        EXPECT_EQ(e.path().filename().string().find(".setup-"), std::string::npos) << e.path();
+        EXPECT_FALSE(temporal(e.path())) << e.path();
 }
 
 TEST_F(Medio, ATerminatedInstallRemovesItsOwnTemporaryFiles) {
@@ -240,8 +247,7 @@ TEST_F(Medio, ATerminatedInstallRemovesItsOwnTemporaryFiles) {
             correr(t_, {(medio / "setup").string(), "--install-to", (t_ / "unidad").string()});
         EXPECT_EQ(s.estado, 128) << senal;  // ended by the signal
         for (const auto& e : fs::recursive_directory_iterator(t_ / "unidad/Orvex18"))
-            EXPECT_EQ(e.path().filename().string().find(".setup-"), std::string::npos)
-                << senal << " " << e.path();
+            EXPECT_FALSE(temporal(e.path())) << senal << " " << e.path();
         fs::remove_all(medio);
     }
 }

@@ -2,8 +2,9 @@
 // report of 200,000 findings. Times opening the viewer (report read and
 // indexed, window built and shown), then choosing the last finding (the
 // declaration's line marks found in one pass) and a finding in the middle
-// (read by offset from the marks). The reference is `wc -l` over the
-// declaration, the same whole pass done by a standard tool.
+// (read by offset from the marks), and reading the lines of 2,000 findings
+// spread over the report (the viewer's logic only). The reference is `wc -l`
+// over the declaration, the same whole pass done by a standard tool.
 //
 //   QT_QPA_PLATFORM=offscreen bench_visor [TYPE2_LINES] [FINDINGS]
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,12 +87,21 @@ int main(int argc, char** argv) {
         vista->elegir(static_cast<std::size_t>(hallazgos / 2));
         QApplication::processEvents();
     });
+    // Stepping through findings as F3 does, the viewer's logic alone: each
+    // line is read from its mark.
+    const long pasos = std::min(hallazgos, 2000L);
+    const double recorrer = bench::segundos([&] {
+        for (long i = 0; i < pasos; ++i)
+            if (!visor.linea(static_cast<std::size_t>(i * (hallazgos / pasos)))) std::abort();
+    });
     std::printf("\nstep                               s\n");
     std::printf("open the viewer               %7.3f\n", abrir);
     std::printf(
         "choose the last finding       %7.3f   (reference: wc -l over the declaration %.3f)\n",
         ultimo, wc);
     std::printf("choose a finding in the middle%7.3f\n", medio);
+    std::printf("read %ld findings' lines      %7.3f   (%.1f us a line)\n", pasos, recorrer,
+                recorrer * 1e6 / static_cast<double>(pasos));
     vista.reset();
     fs::remove_all(base);
     return 0;

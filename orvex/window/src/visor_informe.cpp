@@ -17,7 +17,10 @@ namespace orvex {
 
 namespace {
 
+// Blocks read while looking for the line marks, and while walking from a
+// mark to a line (which ends as soon as the line is read).
 constexpr std::size_t kBloque = 1 << 20;
+constexpr std::size_t kBloqueLinea = 64 * 1024;
 
 // Letter case aside, for Windows-1252 text: ASCII and the accented capitals.
 char minuscula(char c) {
@@ -140,11 +143,14 @@ std::optional<std::string> VisorInforme::leer_linea(std::uint64_t numero, bool& 
     if (!con_declaracion() || numero == 0) return std::nullopt;
     const int fd = datos_.leido->fd;
     const auto tamano = static_cast<std::uint64_t>(datos_.leido->inicial.st_size);
-    std::string bloque(kBloque, '\0');
-    // Reads the block at `desde`; its size, 0 at the end of the file.
-    auto leer = [&](std::uint64_t desde) -> std::size_t {
+    // One buffer for the viewer's life: a line shown costs the bytes read for
+    // it, not a fresh block.
+    if (bloque_.size() < kBloque) bloque_.resize(kBloque);
+    char* const bloque = bloque_.data();
+    // Reads up to `largo` bytes at `desde`; their number, 0 at the end of the file.
+    auto leer = [&](std::uint64_t desde, std::size_t largo) -> std::size_t {
         if (desde >= tamano) return 0;
-        const auto n = ::pread(fd, bloque.data(), std::min<std::uint64_t>(kBloque, tamano - desde),
+        const auto n = ::pread(fd, bloque, std::min<std::uint64_t>(largo, tamano - desde),
                                static_cast<off_t>(desde));
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     };
@@ -156,16 +162,16 @@ std::optional<std::string> VisorInforme::leer_linea(std::uint64_t numero, bool& 
         std::uint64_t desde = marcas_.back();
         std::uint64_t linea = (marcas_.size() - 1) * kPaso + 1;  // the line starting at `desde`
         while (marca >= marcas_.size()) {
-            const std::size_t n = leer(desde);
+            const std::size_t n = leer(desde, kBloque);
             if (n == 0) {
                 marcas_completas_ = true;
                 break;
             }
-            for (const char* p = bloque.data(); const char* nl = static_cast<const char*>(
-                                                    std::memchr(p, '\n', bloque.data() + n - p));
+            for (const char* p = bloque;
+                 const char* nl = static_cast<const char*>(std::memchr(p, '\n', bloque + n - p));
                  p = nl + 1) {
                 ++linea;
-                const auto siguiente = desde + static_cast<std::uint64_t>(nl + 1 - bloque.data());
+                const auto siguiente = desde + static_cast<std::uint64_t>(nl + 1 - bloque);
                 if ((linea - 1) % kPaso == 0 && siguiente < tamano) marcas_.push_back(siguiente);
             }
             desde += n;
@@ -178,24 +184,24 @@ std::optional<std::string> VisorInforme::leer_linea(std::uint64_t numero, bool& 
     std::uint64_t linea = marca * kPaso + 1;
     std::string texto;
     bool dentro = linea == numero;
-    for (std::size_t n; (n = leer(desde)) > 0; desde += n) {
+    for (std::size_t n; (n = leer(desde, kBloqueLinea)) > 0; desde += n) {
         std::size_t i = 0;
         while (!dentro && i < n) {
-            const char* nl = static_cast<const char*>(std::memchr(bloque.data() + i, '\n', n - i));
+            const char* nl = static_cast<const char*>(std::memchr(bloque + i, '\n', n - i));
             if (!nl) {
                 i = n;
                 break;
             }
-            i = static_cast<std::size_t>(nl - bloque.data()) + 1;
+            i = static_cast<std::size_t>(nl - bloque) + 1;
             if (++linea == numero) dentro = true;
         }
         if (!dentro) continue;
         if (i >= n) continue;  // the line starts in the next block
-        const char* nl = static_cast<const char*>(std::memchr(bloque.data() + i, '\n', n - i));
-        const std::size_t fin = nl ? static_cast<std::size_t>(nl - bloque.data()) : n;
+        const char* nl = static_cast<const char*>(std::memchr(bloque + i, '\n', n - i));
+        const std::size_t fin = nl ? static_cast<std::size_t>(nl - bloque) : n;
         const std::size_t cabe = kMaximoLinea + 1 - std::min(texto.size(), kMaximoLinea + 1);
-        texto.append(bloque.data() + i, std::min(fin - i, cabe));
-        if (nl) break;
+        texto.append(bloque + i, std::min(fin - i, cabe));
+        if (nl || texto.size() > kMaximoLinea) break;  // the rest of a long line is not shown
     }
     if (!dentro || (texto.empty() && desde >= tamano)) return std::nullopt;
     if (!texto.empty() && texto.back() == '\r') texto.pop_back();

@@ -40,16 +40,26 @@ std::filesystem::path create_temp_folder_beside(const std::filesystem::path& tar
 // above name them; 0 for any other name.
 long temp_owner(const std::filesystem::path& target, std::string_view name);
 
+// The process that made `name` when it is a temporary of any file as the two
+// functions above name them (".NAME.PID-XXXXXX"); 0 for any other name.
+long any_temp_owner(std::string_view name);
+
 // The process id that `rest` starts with when it reads "PID-N" (digits, one
 // dash, digits), the shape of older temporary names; 0 for anything else.
 long numbered_temp_owner(std::string_view rest);
 
+// Whether remove_stale_temps removes links. A program that makes links under
+// temporary names removes its own; others leave links alone.
+enum class StaleLinks { keep, remove };
+
 // Removes the entries of `folder` that `owner` recognises as temporaries
 // (giving the process that made them, 0 for other names) when that process is
-// gone: files are removed, folders with what they hold; links and anything
-// else are left alone. The number removed.
+// gone: files are removed, folders with what they hold, links (never what
+// they point to) only when asked; anything else is left alone. The number
+// removed.
 std::size_t remove_stale_temps(const std::filesystem::path& folder,
-                               const std::function<long(std::string_view)>& owner);
+                               const std::function<long(std::string_view)>& owner,
+                               StaleLinks links = StaleLinks::keep);
 
 // Counts `temp` among this process's temporaries (a file another program
 // writes into a temporary folder, say), until renamed or discarded.
@@ -58,10 +68,19 @@ void track_temp(const std::filesystem::path& temp);
 // Removes a temporary file or (empty) folder and forgets it.
 void discard_temp(const std::filesystem::path& temp);
 
-// Makes SIGINT and SIGTERM remove this process's temporaries (those made by
-// the functions above and not yet renamed into place or discarded), then end
-// the process as the signal would have.
+// Makes SIGINT, SIGTERM and SIGHUP remove this process's temporaries (those
+// made by the functions above and not yet renamed into place or discarded),
+// then end the process as the signal would have. A hangup that the process
+// was started to ignore (nohup) stays ignored.
 void remove_temps_on_signals();
+
+// Removes this process's temporaries at once, as those signals would, for a
+// program that is about to end without returning through its callers.
+void remove_temps_now();
+
+// Writes all of `bytes` to `fd`, again after short or interrupted writes.
+// False with errno set when a write fails.
+bool write_all(int fd, std::string_view bytes);
 
 // How a file in a folder users share is opened.
 enum class SharedOpen { read, append, read_write };
@@ -91,6 +110,10 @@ bool may_replace(const std::filesystem::path& target, std::error_code& ec);
 // file is left.
 bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
                           std::error_code& ec);
+// The same, the new file given the permission bits `mode` before it takes the
+// name (an entry made executable, say).
+bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
+                          unsigned mode, std::error_code& ec);
 
 // Renames `temp` to `target` in one step. False with `ec` when it cannot; the
 // temporary file is then left for the caller to remove (discard_temp).

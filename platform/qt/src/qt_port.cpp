@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/icono.hpp"
 #include "platform/text.hpp"
 
 namespace platform {
@@ -103,6 +104,11 @@ bool install_spanish_translations(QApplication& app) {
         return false;
     app.installTranslator(&qt_texts);
     return true;
+}
+
+void prepare_window_program(QApplication& app) {
+    QApplication::setWindowIcon(icono_orvex());
+    install_spanish_translations(app);
 }
 
 void name_buttons(QMessageBox& box) {

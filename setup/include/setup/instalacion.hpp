@@ -70,10 +70,11 @@ std::string escritorio_de_user_dirs(std::string_view texto, std::string_view hom
 // as it was and nothing is left beside it.
 bool Copiar_Archivo(const fs::path& origen, const fs::path& destino);
 
-// A file being written beside its target: created exclusively under the name
-// ".NAME.setup-PID-XXXXXX" (unpredictable, never through an existing entry)
-// and removed by the destructor unless it was renamed into place. While it
-// exists, SIGTERM and SIGINT remove it before the program ends.
+// A file being written beside its target: a temporary of the platform's
+// (created exclusively under an unpredictable name, never through an existing
+// entry) removed by the destructor unless it was renamed into place. While it
+// exists, the signals that platform::remove_temps_on_signals names remove it
+// before the program ends.
 class Temporal {
   public:
     explicit Temporal(const fs::path& destino);
@@ -99,16 +100,12 @@ class Temporal {
     bool colocado_ = false;
 };
 
-// Removes the ".NAME.setup-PID[-XXXXXX]" files in `carpeta` left by a Setup
-// that was killed: only regular files or links whose process is gone.
+// Removes the temporaries in `carpeta` left by a Setup that was killed, whose
+// process is gone: files and links named ".NAME.setup-PID[-XXXXXX]" as earlier
+// versions named them, and links under the platform's temporary names of the
+// copy list's files (files and folders under the platform's names go with
+// the next temporary made for the same file).
 void Limpiar_Restos(const fs::path& carpeta);
-
-// Makes SIGTERM, SIGINT and SIGHUP remove the Temporal files being written,
-// then end the program as the signal would.
-void Proteger_Temporales();
-
-// Removes the Temporal files being written (before the program ends at once).
-void Quitar_Temporales();
 
 // The text of the desktop entry that starts `programa` in `carpeta`.
 std::string entrada_escritorio(const fs::path& programa, const fs::path& carpeta);
@@ -187,5 +184,8 @@ struct Desinstalacion {
 Desinstalacion Desinstalar(const fs::path& instalacion, const fs::path& carpeta_setup,
                            const CarpetasUsuario& carpetas, bool con_datos,
                            const platform::EventPump& pump = {});
+
+// The text that names what a removal left, "No se pudo quitar: a, b".
+std::string Texto_No_Quitados(const Desinstalacion& d);
 
 }  // namespace setup

@@ -117,7 +117,7 @@ TEST(VisorInforme, AFindingLeadsToItsFieldAndToTheFieldsSpanInItsLine) {
     EXPECT_FALSE(v.linea(3));  // line 9 does not exist
 }
 
-// Lines are found by offset through marks every 4096 lines, whatever order
+// Lines are found by offset through marks every 256 lines, whatever order
 // they are asked in, across the reader's 1 MiB blocks, with LF or CR LF ends;
 // a line longer than the viewer shows is cut and says so.
 TEST(VisorInforme, LinesAreReadByOffsetInAnyOrder) {
@@ -129,7 +129,17 @@ TEST(VisorInforme, LinesAreReadByOffsetInAnyOrder) {
         dj += linea;
         dj += i % 3 ? "\r\n" : "\n";
     }
-    dj += std::string(VisorInforme::kMaximoLinea + 10, 'L') + "\r\n";
+    // Long lines at the viewer's bound, with their length and whether they are cut.
+    const struct {
+        std::size_t largo;
+        const char* fin;
+        bool recortada;
+    } kLargas[] = {
+        {VisorInforme::kMaximoLinea + 10, "\r\n", true},
+        {VisorInforme::kMaximoLinea, "\r\n", false},
+        {VisorInforme::kMaximoLinea + 1, "\n", true},
+    };
+    for (const auto& l : kLargas) dj += std::string(l.largo, 'L') + l.fin;
     Caso c(dj);
     c.informe({});
     VisorInforme v;
@@ -147,11 +157,15 @@ TEST(VisorInforme, LinesAreReadByOffsetInAnyOrder) {
         EXPECT_FALSE(recortada);
     }
     bool recortada = false;
-    auto larga = v.leer_linea(kLineas + 1, recortada);
-    ASSERT_TRUE(larga);
-    EXPECT_EQ(larga->size(), VisorInforme::kMaximoLinea);
-    EXPECT_TRUE(recortada);
-    EXPECT_FALSE(v.leer_linea(kLineas + 2, recortada));
+    std::uint64_t n = kLineas;
+    for (const auto& l : kLargas) {
+        SCOPED_TRACE(l.largo);
+        auto larga = v.leer_linea(++n, recortada);
+        ASSERT_TRUE(larga);
+        EXPECT_EQ(larga->size(), VisorInforme::kMaximoLinea);
+        EXPECT_EQ(recortada, l.recortada);
+    }
+    EXPECT_FALSE(v.leer_linea(n + 1, recortada));
     EXPECT_FALSE(v.leer_linea(0, recortada));
 }
 

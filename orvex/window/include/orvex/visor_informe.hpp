@@ -108,9 +108,12 @@ class VisorInforme {
     std::map<std::pair<char, int>, std::optional<CampoDescrito>> campos_;  // catalogue answers
     // Offsets of every kPaso-th line start of the declaration, found as far
     // as lines have been asked for: entry i is the offset of line i*kPaso+1.
-    static constexpr std::uint64_t kPaso = 4096;
+    // A line is read from at most kPaso-1 lines before it (tens of KiB for
+    // usual lines), for 8 bytes of marks per kPaso lines.
+    static constexpr std::uint64_t kPaso = 256;
     std::vector<std::uint64_t> marcas_{0};
     bool marcas_completas_ = false;
+    std::vector<char> bloque_;  // the declaration's bytes as read, reused for every line
 };
 
 }  // namespace orvex

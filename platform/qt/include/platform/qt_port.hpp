@@ -38,6 +38,10 @@ class QtPort final : public MessagePort {
 // boxes still name their buttons in Spanish (see name_buttons).
 bool install_spanish_translations(QApplication& app);
 
+// What every window program sets up once its application exists: the
+// programs' icon for all its windows and Qt's Spanish texts.
+void prepare_window_program(QApplication& app);
+
 // Gives a message box's standard buttons their Spanish names ("Aceptar",
 // "Cancelar", "Sí", "No", ...), whatever translations are loaded.
 void name_buttons(QMessageBox& box);
