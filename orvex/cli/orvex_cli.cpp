@@ -392,7 +392,8 @@ void guardar_informe(const fs::path& informe, const fs::path& destino) {
     }
     if (fd >= 0) ::close(fd);
     if (::close(t.fd) != 0) bien = false;
-    if (!bien || !platform::replace_file(t.path, destino, ec)) platform::discard_temp(t.path);
+    if (!bien || !platform::replace_scratch_file(t.path, destino, ec))
+        platform::discard_temp(t.path);
 }
 
 struct Contexto {

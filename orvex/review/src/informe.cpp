@@ -101,7 +101,7 @@ void Informe::cerrar() {
     std::error_code ec;
     if (!salida_.close()) ec = salida_.error();
     if (temporal_) return;
-    if (!ec && platform::replace_file(escrito_, ruta_, ec)) return;
+    if (!ec && platform::replace_scratch_file(escrito_, ruta_, ec)) return;
     // Written only in part, or not renamed: the findings stay in the
     // temporary file, which the caller shows and removes.
     error_ = ec;
