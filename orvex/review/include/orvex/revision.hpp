@@ -103,6 +103,9 @@ struct Pedido {
     std::string formulario;         // the form number, four characters ("1879")
     std::string ano;                // the tax year, four characters ("2018")
     std::filesystem::path archivo;  // the declaration file; empty when none was chosen
+    // The form's layout when the caller has it loaded already (it must be the
+    // one Cargar_Formatos gives for `formulario`); when null the review loads it.
+    const TablaFormatos* tabla = nullptr;
 };
 
 // Reads the declaration once and writes the report. With no file the report
