@@ -396,9 +396,30 @@ void guardar_informe(const fs::path& informe, const fs::path& destino) {
         platform::discard_temp(t.path);
 }
 
+// The layout of each form, read from the catalogue once per run and shared by
+// the jobs: the check below and the review use the same table.
+class Tablas {
+  public:
+    explicit Tablas(fs::path install) : install_(std::move(install)) {}
+    std::shared_ptr<const orvex::TablaFormatos> de(const std::string& form) {
+        std::lock_guard<std::mutex> l(mutex_);
+        auto& t = tablas_[form];
+        if (!t)
+            t = std::make_shared<const orvex::TablaFormatos>(
+                orvex::Cargar_Formatos(install_, form));
+        return t;
+    }
+
+  private:
+    fs::path install_;
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<const orvex::TablaFormatos>> tablas_;
+};
+
 struct Contexto {
     const Opciones& o;
     const Catalogo& catalogo;
+    Tablas& tablas;
     bool lote;
     std::ostream* salida_mensajes;  // one declaration: where messages go
 };
@@ -466,8 +487,8 @@ Resultado correr(const Contexto& c, const Tarea& tarea) {
     }
 
     // A form the catalogue lists but does not lay out cannot be reviewed.
-    const orvex::TablaFormatos tabla = orvex::Cargar_Formatos(c.o.install, r.form);
-    if (tabla[1].largo == 0 && tabla[2].largo == 0 && tabla[3].largo == 0) {
+    const std::shared_ptr<const orvex::TablaFormatos> tabla = c.tablas.de(r.form);
+    if ((*tabla)[1].largo == 0 && (*tabla)[2].largo == 0 && (*tabla)[3].largo == 0) {
         return rechazar(kInstalacion, "failed",
                         "el catálogo no describe los registros del formulario " + utf8(r.form) +
                             " (Sistema/FORMATOSDJ.TXT)");
@@ -500,7 +521,8 @@ Resultado correr(const Contexto& c, const Tarea& tarea) {
             r.informe = tarea.informe;
         }
     };
-    const orvex::Pedido pedido{r.form, std::string(platform::mid(r.year, 1, 4)), fs::path(ruta)};
+    const orvex::Pedido pedido{r.form, std::string(platform::mid(r.year, 1, 4)), fs::path(ruta),
+                               tabla.get()};
     const orvex::FinTrabajo fin =
         orvex::Revisar_Declaracion(entorno, pedido, al_anotar, opciones, &r.detalle);
     if (entorno.progreso) std::fputs("\r               \r", stderr);
@@ -758,7 +780,8 @@ int main(int argc, char** argv) {
     const std::vector<Tarea> lista_tareas = tareas(o.archivos, informes);
 
     if (!lote) {
-        const Contexto c{o, catalogo, false, o.json ? &std::cerr : &std::cout};
+        Tablas tablas(o.install);
+        const Contexto c{o, catalogo, tablas, false, o.json ? &std::cerr : &std::cout};
         Resultado r = correr(c, lista_tareas.front());
         explicar(r, false);
         if (o.json) documento(std::cout, r);
@@ -769,7 +792,8 @@ int main(int argc, char** argv) {
     // still take turns through its lock.
     unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     jobs = std::min<unsigned>(jobs, static_cast<unsigned>(lista_tareas.size()));
-    const Contexto c{o, catalogo, true, nullptr};
+    Tablas tablas(o.install);
+    const Contexto c{o, catalogo, tablas, true, nullptr};
     std::vector<Resultado> resultados(lista_tareas.size());
     std::atomic<std::size_t> siguiente{0};
     std::size_t hechos = 0, con_errores = 0;
