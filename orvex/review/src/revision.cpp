@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iostream>
 #include <system_error>
 
 #include "mensajes.hpp"
@@ -132,8 +133,12 @@ namespace {
 
 class Revision {
   public:
-    Revision(const Entorno& entorno, const std::function<void(const Hallazgo&)>& al_anotar)
-        : entorno_(entorno), m_(mensajes::textos()) {
+    // With no `entorno` nothing is written: no report, no lock, no progress;
+    // the findings go to `al_anotar` only.
+    Revision(const Entorno* entorno, const std::function<void(const Hallazgo&)>& al_anotar)
+        : entorno_(entorno ? *entorno : sin_entorno()),
+          escribe_(entorno != nullptr),
+          m_(mensajes::textos()) {
         informe_.al_anotar = al_anotar;
     }
 
@@ -174,7 +179,14 @@ class Revision {
     // Closes the report and fills the result.
     void terminar(ResultadoRevision& resultado, FinRevision fin);
 
+    static const Entorno& sin_entorno() {
+        static platform::ConsolePort nadie(std::cerr);  // never called: see escribe_
+        static const Entorno e{{}, nadie, {}, {}, {}, {}};
+        return e;
+    }
+
     const Entorno& entorno_;
+    const bool escribe_;  // a report is written (see the constructor)
     const mensajes::Mensajes& m_;
     Informe informe_;
     EstadoRevision estado_;
@@ -193,14 +205,15 @@ class Revision {
 };
 
 ResultadoRevision Revision::correr(const Pedido& pedido, const std::string_view* contenido) {
-    informe_.abrir(entorno_.install);
+    if (escribe_) informe_.abrir(entorno_.install);
 
     estado_.formulario = pedido.formulario;
     estado_.ano_combo = pedido.ano;
     estado_.periodo = estado_.ano_combo;
     estado_.mensual = listas::mensual(estado_.formulario);
-    estado_.tabla =
-        pedido.tabla ? *pedido.tabla : Cargar_Formatos(entorno_.install, estado_.formulario);
+    estado_.tabla = pedido.tabla ? *pedido.tabla
+                    : escribe_   ? Cargar_Formatos(entorno_.install, estado_.formulario)
+                                 : TablaFormatos{};
     for (std::size_t n = 1; n < campos2_.size(); ++n) {
         const CampoRegistro& c = estado_.tabla[2].campos[n];
         if (c.desde > 0 && c.hasta >= c.desde)
@@ -530,13 +543,19 @@ void Revision::revisar_tipo3() {
 
 ResultadoRevision Revisar(const Entorno& entorno, const Pedido& pedido,
                           const std::function<void(const Hallazgo&)>& al_anotar) {
-    Revision revision(entorno, al_anotar);
+    Revision revision(&entorno, al_anotar);
     return revision.correr(pedido, nullptr);
 }
 
 ResultadoRevision Revisar(const Entorno& entorno, const Pedido& pedido, std::string_view contenido,
                           const std::function<void(const Hallazgo&)>& al_anotar) {
-    Revision revision(entorno, al_anotar);
+    Revision revision(&entorno, al_anotar);
+    return revision.correr(pedido, &contenido);
+}
+
+ResultadoRevision Revisar_En_Memoria(const Pedido& pedido, std::string_view contenido,
+                                     const std::function<void(const Hallazgo&)>& al_anotar) {
+    Revision revision(nullptr, al_anotar);
     return revision.correr(pedido, &contenido);
 }
 
