@@ -119,12 +119,12 @@ class Hallazgos {
     std::map<int, std::optional<orvex::CampoDescrito>> campos_;
 };
 
-// Copies the report into its place in the report folder, whole or not at all.
-void guardar_informe(const fs::path& informe, const fs::path& destino) {
+// Copies the report, open on `fd`, into its place in the report folder, whole
+// or not at all.
+void guardar_informe(int fd, const fs::path& destino) {
     std::error_code ec;
     platform::TempFile t = platform::create_temp_beside(destino, ec);
     if (t.fd < 0) return;
-    const int fd = platform::open_shared(informe, platform::SharedOpen::read, ec);
     bool bien = fd >= 0;
     char buf[1 << 16];
     while (bien) {
@@ -141,7 +141,6 @@ void guardar_informe(const fs::path& informe, const fs::path& destino) {
             if (bien) hecho += w;
         }
     }
-    if (fd >= 0) ::close(fd);
     if (::close(t.fd) != 0) bien = false;
     if (!bien || !platform::replace_scratch_file(t.path, destino, ec))
         platform::discard_temp(t.path);
@@ -238,11 +237,11 @@ Resultado correr(const Contexto& c, const Tarea& tarea) {
     orvex::OpcionesTrabajo opciones;
     opciones.solo_revisar = c.o.solo_revisar;
     opciones.zip.conservar_anteriores = c.o.conservar;
-    opciones.guardar_informe = [&](const fs::path& informe) {
+    opciones.guardar_informe = [&](const fs::path& informe, int fd) {
         if (tarea.informe.empty()) {
             r.informe = informe;  // one declaration: the report in registro
         } else {
-            guardar_informe(informe, tarea.informe);
+            guardar_informe(fd, tarea.informe);
             r.informe = tarea.informe;
         }
     };
