@@ -292,6 +292,7 @@ ResultadoRevision Revision::correr(const Pedido& pedido, const std::string_view*
 void Revision::terminar(ResultadoRevision& resultado, FinRevision fin) {
     // The report folder stays locked from the report's renaming until the
     // caller has shown it; runs of other programs wait for it meanwhile.
+    informe_.terminar_escritura();
     if (!informe_.carpeta().empty()) {
         auto bloqueo = std::make_shared<platform::FolderLock>();
         std::error_code ec;
