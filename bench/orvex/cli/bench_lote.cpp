@@ -103,11 +103,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> wc{"wc", "-l"};
     wc.insert(wc.end(), nombres.begin(), nombres.end());
     bench::correr(wc);  // into the page cache
-    const double t_wc = bench::mejor(2, [&] { bench::correr(wc); });
+    const double t_wc = bench::mejor(5, [&] { bench::correr(wc); });
     std::printf("  wc -l over all files        %8.3f s   %8.1f MB/s\n", t_wc, mb(bytes) / t_wc);
     std::vector<std::string> mitades[2] = {{"wc", "-l"}, {"wc", "-l"}};
     for (std::size_t i = 0; i < nombres.size(); ++i) mitades[i % 2].push_back(nombres[i]);
-    const double t_wc2 = bench::mejor(3, [&] {
+    const double t_wc2 = bench::mejor(5, [&] {
         std::thread otro([&] { bench::correr(mitades[1]); });
         bench::correr(mitades[0]);
         otro.join();
