@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -425,6 +426,22 @@ bool replace_file(const std::filesystem::path& temp, const std::filesystem::path
     forget(temp);
     ec.clear();
     return true;
+}
+
+bool replace_scratch_file(const std::filesystem::path& temp, const std::filesystem::path& target,
+                          std::error_code& ec) {
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        // `temp` now names the old file. Anything but a file there (a folder
+        // swapped in) is put back and left to the plain rename to refuse.
+        if (::unlink(temp.c_str()) == 0) {
+            forget(temp);
+            ec.clear();
+            return true;
+        }
+        ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+    }
+    // No target yet, or a file system without the swap.
+    return replace_file(temp, target, ec);
 }
 
 bool FolderLock::acquire(const std::filesystem::path& folder, const EventPump& pump,

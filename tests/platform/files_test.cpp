@@ -69,6 +69,48 @@ TEST(Files, TemporaryFileReplacesTheFinalNameWhole) {
     EXPECT_TRUE(platform::may_replace(t / "absent.txt", ec));
 }
 
+// The replacement for files written anew on every run leaves the new file
+// whole at the name and nothing else behind, whatever stood there before; a
+// folder at the name is refused and stays as it was.
+TEST(Files, ScratchReplaceLeavesTheNewFileAndNothingElse) {
+    enum class Antes { nada, archivo, enlace, carpeta };
+    for (Antes antes : {Antes::nada, Antes::archivo, Antes::enlace, Antes::carpeta}) {
+        SCOPED_TRACE(static_cast<int>(antes));
+        TempFolder t;
+        const fs::path victim = t.write("victim.txt", "keep");
+        const fs::path target = t / "out.txt";
+        if (antes == Antes::archivo) t.write("out.txt", "old");
+        if (antes == Antes::enlace) fs::create_symlink(victim, target);
+        if (antes == Antes::carpeta) {
+            fs::create_directory(target);
+            t.write("out.txt/inside", "x");
+        }
+        std::error_code ec;
+        platform::TempFile tmp = platform::create_temp_beside(target, ec);
+        ASSERT_GE(tmp.fd, 0) << ec.message();
+        ASSERT_EQ(::write(tmp.fd, "new", 3), 3);
+        ::close(tmp.fd);
+        const bool hecho = platform::replace_scratch_file(tmp.path, target, ec);
+        EXPECT_EQ(testsupport::read_file(victim), "keep");
+        std::vector<std::string> nombres;
+        for (const auto& e : fs::directory_iterator(t.path()))
+            nombres.push_back(e.path().filename());
+        std::sort(nombres.begin(), nombres.end());
+        if (antes == Antes::carpeta) {
+            EXPECT_FALSE(hecho);
+            EXPECT_TRUE(ec);
+            EXPECT_EQ(testsupport::read_file(target / "inside"), "x");
+            EXPECT_EQ(testsupport::read_file(tmp.path), "new");  // left for the caller
+            platform::discard_temp(tmp.path);
+            continue;
+        }
+        ASSERT_TRUE(hecho) << ec.message();
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(testsupport::read_file(target), "new");
+        EXPECT_EQ(nombres, (std::vector<std::string>{"out.txt", "victim.txt"}));
+    }
+}
+
 namespace {
 
 // The random part of n temporaries made for `target` and discarded at once.

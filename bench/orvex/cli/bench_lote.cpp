@@ -1,6 +1,7 @@
 // orvex-cli on a batch of form-1879 declarations of 250-character lines
 // (2,000 files of 5,000 lines by default, about 2.5 GB):
-//  1. `wc -l` over all the files: the reference;
+//  1. `wc -l` over all the files: the reference; and two `wc -l` at once, each
+//     over half of them: the most two jobs can gain on this machine;
 //  2. the batch, review only and with generation, at --jobs 1 and --jobs 2
 //     (goals on two cores: review only within 2.5 times `wc -l` at one job,
 //     and at least 1.7 times faster at two);
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/declaracion_sintetica.hpp"
@@ -101,17 +103,32 @@ int main(int argc, char** argv) {
     std::vector<std::string> wc{"wc", "-l"};
     wc.insert(wc.end(), nombres.begin(), nombres.end());
     bench::correr(wc);  // into the page cache
-    const double t_wc = bench::mejor(2, [&] { bench::correr(wc); });
+    const double t_wc = bench::mejor(5, [&] { bench::correr(wc); });
     std::printf("  wc -l over all files        %8.3f s   %8.1f MB/s\n", t_wc, mb(bytes) / t_wc);
+    std::vector<std::string> mitades[2] = {{"wc", "-l"}, {"wc", "-l"}};
+    for (std::size_t i = 0; i < nombres.size(); ++i) mitades[i % 2].push_back(nombres[i]);
+    const double t_wc2 = bench::mejor(5, [&] {
+        std::thread otro([&] { bench::correr(mitades[1]); });
+        bench::correr(mitades[0]);
+        otro.join();
+    });
+    std::printf("  wc -l, two at once on halves %7.3f s   %8.1f MB/s   (%.2f x faster than one)\n",
+                t_wc2, mb(bytes) / t_wc2, t_wc / t_wc2);
 
     const std::string informes = (base / "informes").string();
+    // Review-only runs are short: the best of three. Runs with generation once.
     auto lote = [&](const char* que, bool generar, int jobs) {
         std::vector<std::string> args{
             "--install",    install.string(), "--jobs", std::to_string(jobs),
             "--report-dir", informes,         "--dir",  carpeta.string()};
         if (!generar) args.push_back("--review-only");
-        fs::remove_all(base / "GEN_2018");
-        const Corrida r = cli(args);
+        Corrida r;
+        r.segundos = 1e300;
+        for (int i = 0; i < (generar ? 1 : 3); ++i) {
+            fs::remove_all(base / "GEN_2018");
+            const Corrida una = cli(args);
+            if (una.segundos < r.segundos) r = una;
+        }
         std::printf("  %-27s %8.3f s   %8.1f MB/s   %5.2f x wc -l   exit %d, peak %ld KB\n", que,
                     r.segundos, mb(bytes) / r.segundos, r.segundos / t_wc, r.estado, r.rss_kb);
         return r.segundos;

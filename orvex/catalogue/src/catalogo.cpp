@@ -238,15 +238,6 @@ void TextoRegistro::empezar(std::string_view primera, std::uint64_t recortado) {
     recortado_resto_ = 0;
 }
 
-void TextoRegistro::tomar(std::string& primera, std::uint64_t recortado) {
-    primera_.swap(primera);
-    resto_.clear();
-    finales_.clear();
-    inicios_.clear();
-    recortado_ = recortado;
-    recortado_resto_ = 0;
-}
-
 void TextoRegistro::agregar(std::string_view linea, std::uint64_t recortado) {
     std::uint64_t inicio = inicios_.empty() ? primera_.size() : inicios_.back() + finales_.back();
     resto_.append(linea.data(), linea.size());
@@ -255,12 +246,6 @@ void TextoRegistro::agregar(std::string_view linea, std::uint64_t recortado) {
     // Every later part repeats L2..Lk, so a cut line counts once per part.
     recortado_resto_ += recortado;
     recortado_ += recortado_resto_;
-}
-
-std::uint64_t TextoRegistro::largo_guardado() const {
-    std::uint64_t sin_marca =
-        inicios_.empty() ? primera_.size() : inicios_.back() + finales_.back();
-    return sin_marca + 1;
 }
 
 namespace {

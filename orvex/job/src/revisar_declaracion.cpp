@@ -1,10 +1,13 @@
 #include "orvex/revisar_declaracion.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "orvex/externos.hpp"
 #include "orvex/generacion.hpp"
 #include "platform/errors.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 
 namespace orvex {
@@ -48,14 +51,28 @@ FinTrabajo Revisar_Declaracion(const Entorno& entorno, const Pedido& pedido,
     d.errores = revision.estado.errores;
     d.cantidad_tipo2 = revision.estado.cantidad_tipo2;
     if (revision.estado.leido) d.lineas = revision.estado.leido->lineas;
-    if (opciones.guardar_informe && !revision.informe.empty() &&
-        (revision.fin == FinRevision::con_errores || revision.fin == FinRevision::sin_errores))
-        opciones.guardar_informe(revision.informe);
-    // Removes the findings' temporary file, if any, and lets other runs write
-    // their report once this one's has been shown.
-    auto liberar_informe = [&revision] {
-        if (revision.informe_temporal) std::remove(revision.informe.c_str());
+    // The report is opened while no other run can replace it, and handed to
+    // the caller to copy once the report folder is free again: runs that
+    // review many declarations at once hold the folder only briefly.
+    bool guardar =
+        opciones.guardar_informe && !revision.informe.empty() &&
+        (revision.fin == FinRevision::con_errores || revision.fin == FinRevision::sin_errores);
+    int copia = -1;
+    if (guardar) {
+        std::error_code ec;
+        copia = platform::open_shared(revision.informe, platform::SharedOpen::read, ec);
+    }
+    // Lets other runs write their report once this one's has been shown, hands
+    // the report to the caller, and removes the findings' temporary file, if any.
+    auto liberar_informe = [&] {
         revision.bloqueo_informe.reset();
+        if (guardar) {
+            guardar = false;
+            opciones.guardar_informe(revision.informe, copia);
+        }
+        if (copia >= 0) ::close(copia);
+        copia = -1;
+        if (revision.informe_temporal) std::remove(revision.informe.c_str());
     };
     switch (revision.fin) {
         case FinRevision::sin_archivo:

@@ -35,7 +35,7 @@ std::filesystem::path ruta_informe(const std::filesystem::path& install) {
 
 Informe::~Informe() {
     // A report never closed (an exception on the way) leaves no temporary behind.
-    if (salida_.is_open()) {
+    if (salida_.is_open() || escritura_cerrada_) {
         salida_.close();
         std::remove(escrito_.c_str());
     }
@@ -96,12 +96,20 @@ void Informe::anotar(const Hallazgo& h, std::size_t hueco) {
     if (al_anotar) al_anotar(h);
 }
 
-void Informe::cerrar() {
+void Informe::terminar_escritura() {
     if (!salida_.is_open()) return;
-    std::error_code ec;
-    if (!salida_.close()) ec = salida_.error();
+    escritura_cerrada_ = true;
+    if (!salida_.close()) error_escritura_ = salida_.error();
+}
+
+void Informe::cerrar() {
+    terminar_escritura();
+    if (!escritura_cerrada_) return;
+    escritura_cerrada_ = false;
+    std::error_code ec = error_escritura_;
+    error_escritura_.clear();
     if (temporal_) return;
-    if (!ec && platform::replace_file(escrito_, ruta_, ec)) return;
+    if (!ec && platform::replace_scratch_file(escrito_, ruta_, ec)) return;
     // Written only in part, or not renamed: the findings stay in the
     // temporary file, which the caller shows and removes.
     error_ = ec;

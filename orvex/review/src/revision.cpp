@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <iostream>
 #include <system_error>
 
 #include "mensajes.hpp"
@@ -27,6 +29,31 @@ bool es_digito(char c) {
 
 char digito(int tipo) {
     return static_cast<char>('0' + tipo);
+}
+
+// Equality of short texts (field values) in a few word compares, without a
+// library call per field: this runs several times for every informado.
+[[gnu::always_inline]] inline bool igual(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    auto palabra = [](const char* p, auto ancho) {
+        decltype(ancho) w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const char* p = a.data();
+    const char* q = b.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (palabra(p + i, std::uint64_t{}) != palabra(q + i, std::uint64_t{})) return false;
+        return palabra(p + n - 8, std::uint64_t{}) == palabra(q + n - 8, std::uint64_t{});
+    }
+    if (n >= 4)  // two overlapping words cover 4 to 8 bytes
+        return palabra(p, std::uint32_t{}) == palabra(q, std::uint32_t{}) &&
+               palabra(p + n - 4, std::uint32_t{}) == palabra(q + n - 4, std::uint32_t{});
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != q[i]) return false;
+    return true;
 }
 
 }  // namespace
@@ -60,7 +87,10 @@ bool LectorDeclaracion::abrir_bytes(std::string_view bytes) {
 void LectorDeclaracion::Leer_Linea() {
     std::string_view linea;
     if (lector_.next(linea)) {
-        adelanto_.assign(linea.data(), linea.size());
+        // Lines are mostly of one length: the buffer then keeps its size and
+        // only the bytes are copied.
+        adelanto_.resize(linea.size());
+        if (!linea.empty()) std::memcpy(adelanto_.data(), linea.data(), linea.size());
         recorte_adelanto_ = lector_.line_length() - linea.size();
         linea_adelanto_ = lector_.line_number();
         bytes_ += lector_.line_length() + 2;
@@ -103,8 +133,12 @@ namespace {
 
 class Revision {
   public:
-    Revision(const Entorno& entorno, const std::function<void(const Hallazgo&)>& al_anotar)
-        : entorno_(entorno), m_(mensajes::textos()) {
+    // With no `entorno` nothing is written: no report, no lock, no progress;
+    // the findings go to `al_anotar` only.
+    Revision(const Entorno* entorno, const std::function<void(const Hallazgo&)>& al_anotar)
+        : entorno_(entorno ? *entorno : sin_entorno()),
+          escribe_(entorno != nullptr),
+          m_(mensajes::textos()) {
         informe_.al_anotar = al_anotar;
     }
 
@@ -121,8 +155,17 @@ class Revision {
     std::string campo(int tipo, int numero) const {
         return Valor_Campo(registro_, estado_.tabla, tipo, numero);
     }
-    std::string_view vista(int tipo, int numero, std::string& respaldo) const {
-        return Vista_Campo(registro_, estado_.tabla, tipo, numero, respaldo);
+    // Field `numero` (1-5) of a type-2 record, as Vista_Campo gives it, from
+    // positions looked up once per review: this runs for every informado.
+    // A field past the first line of a section is copied into a text of its own.
+    std::string_view vista2(int numero) {
+        const Tramo& c = campos2_[static_cast<std::size_t>(numero)];
+        if (c.cuantos == 0) return {};
+        std::string_view pieza;
+        if (registro_.vista(c.desde, c.cuantos, pieza)) return pieza;
+        std::string& respaldo = respaldos2_[static_cast<std::size_t>(numero)];
+        respaldo = registro_.tramo(c.desde, c.cuantos);
+        return respaldo;
     }
 
     void leer_registros();
@@ -136,7 +179,14 @@ class Revision {
     // Closes the report and fills the result.
     void terminar(ResultadoRevision& resultado, FinRevision fin);
 
+    static const Entorno& sin_entorno() {
+        static platform::ConsolePort nadie(std::cerr);  // never called: see escribe_
+        static const Entorno e{{}, nadie, {}, {}, {}, {}};
+        return e;
+    }
+
     const Entorno& entorno_;
+    const bool escribe_;  // a report is written (see the constructor)
     const mensajes::Mensajes& m_;
     Informe informe_;
     EstadoRevision estado_;
@@ -146,16 +196,31 @@ class Revision {
     std::uint64_t total_bytes_ = 0;
     bool parar_ = false;
     std::array<bool, 4> tipos_leidos_{};
+    struct Tramo {
+        std::uint64_t desde = 0, cuantos = 0;  // cuantos 0: the field is not defined
+    };
+    std::array<Tramo, 6> campos2_{};
+    std::array<std::string, 6> respaldos2_;
+    bool valores_1831_ = false;
 };
 
 ResultadoRevision Revision::correr(const Pedido& pedido, const std::string_view* contenido) {
-    informe_.abrir(entorno_.install);
+    if (escribe_) informe_.abrir(entorno_.install);
 
     estado_.formulario = pedido.formulario;
     estado_.ano_combo = pedido.ano;
     estado_.periodo = estado_.ano_combo;
     estado_.mensual = listas::mensual(estado_.formulario);
-    estado_.tabla = Cargar_Formatos(entorno_.install, estado_.formulario);
+    estado_.tabla = pedido.tabla ? *pedido.tabla
+                    : escribe_   ? Cargar_Formatos(entorno_.install, estado_.formulario)
+                                 : TablaFormatos{};
+    for (std::size_t n = 1; n < campos2_.size(); ++n) {
+        const CampoRegistro& c = estado_.tabla[2].campos[n];
+        if (c.desde > 0 && c.hasta >= c.desde)
+            campos2_[n] = {static_cast<std::uint64_t>(c.desde),
+                           static_cast<std::uint64_t>(c.hasta - c.desde + 1)};
+    }
+    valores_1831_ = estado_.formulario == "1831";
     estado_.lineas_registro0 = 1;
     estado_.cantidad_tipo2 = 0;
 
@@ -227,6 +292,7 @@ ResultadoRevision Revision::correr(const Pedido& pedido, const std::string_view*
 void Revision::terminar(ResultadoRevision& resultado, FinRevision fin) {
     // The report folder stays locked from the report's renaming until the
     // caller has shown it; runs of other programs wait for it meanwhile.
+    informe_.terminar_escritura();
     if (!informe_.carpeta().empty()) {
         auto bloqueo = std::make_shared<platform::FolderLock>();
         std::error_code ec;
@@ -418,28 +484,30 @@ void Revision::revisar_tipo2() {
     revisar_largo(2);
 
     // Fields are compared as views into the record; a text is made only for
-    // a finding. This runs once per informado, so it is kept lean.
-    std::string r1, r2, r3, r4, r5;
-    const std::string_view codigo = vista(2, 1, r1);
-    if (codigo != "M") error(linea_, 2, "M", std::string(codigo), m_.tipo_presentacion, true, 1);
+    // a finding. This runs once per informado, so it is kept lean. The views
+    // stay valid until the next record is read.
+    const std::string_view codigo = vista2(1);
+    if (!igual(codigo, "M"))
+        error(linea_, 2, "M", std::string(codigo), m_.tipo_presentacion, true, 1);
 
-    if (estado_.formulario == "1831") {
+    if (valores_1831_) {
         Validar_Valores_1831(registro_, linea_, estado_.tabla, informe_);
     }
     ++estado_.cantidad_tipo2;
 
-    const std::string_view folio = vista(2, 2, r2);
-    if (folio != d.folio) error(linea_, 2, d.folio, std::string(folio), m_.folio_tipo2, true, 2);
+    const std::string_view folio = vista2(2);
+    if (!igual(folio, d.folio))
+        error(linea_, 2, d.folio, std::string(folio), m_.folio_tipo2, true, 2);
 
-    const std::string_view rut = vista(2, 4, r3);
-    const std::string_view dv = vista(2, 5, r4);
-    if (rut != d.rut || dv != d.dv) {
+    const std::string_view rut = vista2(4);
+    const std::string_view dv = vista2(5);
+    if (!igual(rut, d.rut) || !igual(dv, d.dv)) {
         error(linea_, 2, d.rut + "-" + d.dv, std::string(rut) + "-" + std::string(dv), m_.rut_tipo2,
               true, rut != d.rut ? 4 : 5);
     }
 
-    const std::string_view tipo = vista(2, 3, r5);
-    if (tipo != d.tipo_declaracion) {
+    const std::string_view tipo = vista2(3);
+    if (!igual(tipo, d.tipo_declaracion)) {
         error(linea_, 2, d.tipo_declaracion, std::string(tipo), m_.tipo_declaracion, true, 3);
     }
 }
@@ -476,13 +544,19 @@ void Revision::revisar_tipo3() {
 
 ResultadoRevision Revisar(const Entorno& entorno, const Pedido& pedido,
                           const std::function<void(const Hallazgo&)>& al_anotar) {
-    Revision revision(entorno, al_anotar);
+    Revision revision(&entorno, al_anotar);
     return revision.correr(pedido, nullptr);
 }
 
 ResultadoRevision Revisar(const Entorno& entorno, const Pedido& pedido, std::string_view contenido,
                           const std::function<void(const Hallazgo&)>& al_anotar) {
-    Revision revision(entorno, al_anotar);
+    Revision revision(&entorno, al_anotar);
+    return revision.correr(pedido, &contenido);
+}
+
+ResultadoRevision Revisar_En_Memoria(const Pedido& pedido, std::string_view contenido,
+                                     const std::function<void(const Hallazgo&)>& al_anotar) {
+    Revision revision(nullptr, al_anotar);
     return revision.correr(pedido, &contenido);
 }
 

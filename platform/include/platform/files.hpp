@@ -120,6 +120,15 @@ bool write_file_replacing(const std::filesystem::path& target, std::string_view 
 bool replace_file(const std::filesystem::path& temp, const std::filesystem::path& target,
                   std::error_code& ec);
 
+// replace_file for a file that is written anew on every run (a report), where
+// losing the new content to a power cut costs nothing: an existing `target` is
+// swapped with `temp` and the old content removed, so the file system is not
+// asked to write the new content out first, as some do on a rename that
+// replaces a file (ext4 spends a quarter of a millisecond on it). Readers see
+// the old or the new file whole, as with replace_file.
+bool replace_scratch_file(const std::filesystem::path& temp, const std::filesystem::path& target,
+                          std::error_code& ec);
+
 // An exclusive advisory lock (flock) on a folder, held until released or
 // destroyed. Other processes that take the same lock wait for it.
 class FolderLock {

@@ -1,6 +1,6 @@
 // What orvex-cli reads from a declaration's head: the form and year of its
 // declarant record, and the hints for files saved the wrong way.
-#include "cabecera.hpp"
+#include "orvex/cli/cabecera.hpp"
 
 #include <gtest/gtest.h>
 

@@ -693,6 +693,27 @@ TEST_F(Revision, BytesInMemoryReviewAsTheFile) {
         EXPECT_EQ(memoria.estado.lineas_registro0, archivo.estado.lineas_registro0);
         EXPECT_EQ(memoria.estado.cantidad_tipo2, archivo.estado.cantidad_tipo2);
         EXPECT_EQ(memoria.estado.leido, nullptr);
+
+        // Against a layout loaded once and with no report: the same findings,
+        // and the report file and its folder left alone.
+        memoria.bloqueo_informe.reset();
+        hallazgos.clear();
+        const orvex::TablaFormatos tabla = orvex::Cargar_Formatos(install, "1831");
+        orvex::Pedido pedido{"1831", "2018", tmp / "ninguno.txt"};
+        pedido.tabla = &tabla;
+        tmp.write("Orvex18/registro/errores.txt", "anterior");
+        const orvex::ResultadoRevision suelta = orvex::Revisar_En_Memoria(
+            pedido, contenido, [this](const orvex::Hallazgo& h) { hallazgos.push_back(h); });
+        EXPECT_EQ(descritos(), esperado);
+        EXPECT_EQ(suelta.fin, archivo.fin);
+        EXPECT_EQ(suelta.estado.errores, archivo.estado.errores);
+        EXPECT_EQ(suelta.estado.cantidad_tipo2, archivo.estado.cantidad_tipo2);
+        EXPECT_TRUE(suelta.informe.empty());
+        EXPECT_EQ(suelta.bloqueo_informe, nullptr);
+        EXPECT_EQ(informe(), "anterior");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install / "registro"),
+                                std::filesystem::directory_iterator()),
+                  1);
     }
 }
 

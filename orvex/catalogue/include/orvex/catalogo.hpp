@@ -96,7 +96,17 @@ class TextoRegistro {
     void empezar(std::string_view primera, std::uint64_t recortado = 0);
     // The same, taking the first line's text without a copy: `primera` is
     // left with some other text (the buffer of the record held before).
-    void tomar(std::string& primera, std::uint64_t recortado = 0);
+    // (Inline: the review calls it for every line.)
+    void tomar(std::string& primera, std::uint64_t recortado = 0) {
+        primera_.swap(primera);
+        if (!finales_.empty()) {
+            resto_.clear();
+            finales_.clear();
+            inicios_.clear();
+        }
+        recortado_ = recortado;
+        recortado_resto_ = 0;
+    }
     // Adds the next line of a multi-line section.
     void agregar(std::string_view linea, std::uint64_t recortado = 0);
 
@@ -125,7 +135,9 @@ class TextoRegistro {
     std::vector<std::uint64_t> inicios_;  // start of the part L2..Lk in the record text
     std::uint64_t recortado_ = 0;         // bytes of cut lines, counted in the length
     std::uint64_t recortado_resto_ = 0;   // bytes cut from L2..Lk so far
-    std::uint64_t largo_guardado() const;
+    std::uint64_t largo_guardado() const {
+        return (inicios_.empty() ? primera_.size() : inicios_.back() + finales_.back()) + 1;
+    }
 };
 
 // The value of field `campo` of a record of type `tipo`: the text from `desde`

@@ -29,9 +29,12 @@ FinTrabajo Revisar_Declaracion(const Entorno& entorno, const Pedido& pedido,
 struct OpcionesTrabajo {
     bool solo_revisar = false;  // stop after the review: no upload file is built
     OpcionesZip zip;
-    // Called with the report of every review that wrote one, while no other
-    // run can replace it, so the caller may keep a copy. May be empty.
-    std::function<void(const std::filesystem::path& informe)> guardar_informe;
+    // Called with the report of every review that wrote one and a descriptor
+    // open on it for reading (-1 when it could not be opened; closed after the
+    // call), opened while no other run could replace the report, so the caller
+    // may keep a copy of this review's report even after another run has
+    // replaced it. May be empty.
+    std::function<void(const std::filesystem::path& informe, int descriptor)> guardar_informe;
 };
 
 // What a job did, for callers that report it.

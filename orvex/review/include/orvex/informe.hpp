@@ -57,6 +57,9 @@ class Informe {
     void anotar(const Hallazgo& h, std::size_t hueco = 5);
     // Closes the report and renames it into place.
     void cerrar();
+    // Closes the report file without renaming it yet (cerrar then renames):
+    // what may take time is done before the report folder is locked.
+    void terminar_escritura();
 
     std::int32_t errores() const { return errores_; }
     // Where the findings lie once closed: the report, or the fallback file.
@@ -77,6 +80,8 @@ class Informe {
     std::filesystem::path carpeta_;
     std::error_code error_;
     bool temporal_ = false;
+    bool escritura_cerrada_ = false;  // written and closed, not yet renamed
+    std::error_code error_escritura_;
     std::int32_t errores_ = 0;
 };
 

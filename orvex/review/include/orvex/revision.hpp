@@ -103,6 +103,9 @@ struct Pedido {
     std::string formulario;         // the form number, four characters ("1879")
     std::string ano;                // the tax year, four characters ("2018")
     std::filesystem::path archivo;  // the declaration file; empty when none was chosen
+    // The form's layout when the caller has it loaded already (it must be the
+    // one Cargar_Formatos gives for `formulario`); when null the review loads it.
+    const TablaFormatos* tabla = nullptr;
 };
 
 // Reads the declaration once and writes the report. With no file the report
@@ -115,6 +118,14 @@ ResultadoRevision Revisar(const Entorno& entorno, const Pedido& pedido,
 // holds no descriptor, so a build opens the file itself.
 ResultadoRevision Revisar(const Entorno& entorno, const Pedido& pedido, std::string_view contenido,
                           const std::function<void(const Hallazgo&)>& al_anotar = {});
+
+// The same checks on bytes in memory against `pedido.tabla` (an empty layout
+// when it is null), writing nothing: no report file, no lock on its folder, no
+// progress. Every finding goes to `al_anotar` and is counted in
+// `estado.errores`; the result's report path is empty. For callers that check
+// many declarations held in memory against one loaded catalogue.
+ResultadoRevision Revisar_En_Memoria(const Pedido& pedido, std::string_view contenido,
+                                     const std::function<void(const Hallazgo&)>& al_anotar = {});
 
 // Checks of form 1831 on one type-2 record (date, amount, medium).
 void Validar_Valores_1831(const TextoRegistro& registro, std::uint64_t linea,

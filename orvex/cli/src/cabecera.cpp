@@ -1,4 +1,4 @@
-#include "cabecera.hpp"
+#include "orvex/cli/cabecera.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
