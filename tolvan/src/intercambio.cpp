@@ -128,11 +128,17 @@ class LibroNuevo {
     void numero(std::uint32_t fila, std::uint16_t columna, double valor) {
         comprobar(worksheet_write_number(hoja_, fila, columna, valor, nullptr));
     }
-    // Windows-1252 text; "" leaves the cell empty.
+    // Windows-1252 text; "" leaves the cell empty. ASCII without "_x", the
+    // usual case, goes in as it stands.
     void texto(std::uint32_t fila, std::uint16_t columna, const std::string& t) {
         if (t.empty()) return;
-        comprobar(worksheet_write_string(hoja_, fila, columna,
-                                         escapar(platform::cp1252_to_utf8(t)).c_str(), nullptr));
+        const bool tal_cual =
+            std::all_of(t.begin(), t.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+            t.find("_x") == std::string::npos;
+        comprobar(worksheet_write_string(
+            hoja_, fila, columna,
+            tal_cual ? t.c_str() : escapar(platform::cp1252_to_utf8(t)).c_str(), nullptr));
     }
     // A value: a number when it reads back as the same text, else text.
     void valor(std::uint32_t fila, std::uint16_t columna, const std::string& t) {
@@ -366,13 +372,18 @@ void ClsDj::Exportar_a_Excel() {
             },
             [&] { canal.abandonar(); });
 
-        LineasPorEscribir lote{1, {}};
+        const auto nuevo_lote = [&](std::int32_t primera) {
+            LineasPorEscribir l{primera, {}};
+            l.valores.reserve(kFilasPorLote * (campos - 1));
+            return l;
+        };
+        LineasPorEscribir lote = nuevo_lote(1);
         for (std::int32_t i = 1; i <= cuenta; ++i) {
             const std::int32_t base = numero_de_item(*f, i, 1);
             for (std::size_t j = 1; j < campos; ++j)
                 lote.valores.push_back(datos_.Get_Valor(ClaveItem(base + std::int32_t(j)).vista()));
             if (std::size_t(i - lote.primera) + 1 == kFilasPorLote || i == cuenta) {
-                if (!canal.enviar(std::exchange(lote, {i + 1, {}}))) break;
+                if (!canal.enviar(std::exchange(lote, nuevo_lote(i + 1)))) break;
             }
         }
         canal.cerrar();

@@ -554,6 +554,17 @@ std::string texto_de_numero(double valor) {
 }
 
 bool numero_exacto(std::string_view texto, double& valor) {
+    // The usual case, a whole number of up to 15 digits without a leading
+    // zero, comes back as written: it needs no formatting to compare.
+    const bool negativo = !texto.empty() && texto.front() == '-';
+    const std::string_view cifras = texto.substr(negativo ? 1 : 0);
+    if (!cifras.empty() && cifras.size() <= 15 && cifras.front() != '0' &&
+        std::all_of(cifras.begin(), cifras.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t n = 0;
+        for (const char c : cifras) n = n * 10 + (c - '0');
+        valor = double(negativo ? -n : n);
+        return true;
+    }
     if (texto.empty() || texto.front() == '+' || sin_blancos(texto).size() != texto.size())
         return false;
     const std::optional<double> v = leer_numero(texto);
