@@ -20,6 +20,7 @@
 // back as the same text ("12345678", "-0.5"), otherwise as text ("0012",
 // "1.50", "K"), so a round trip keeps every value.
 #include <fcntl.h>
+#include <locale.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -94,6 +95,29 @@ bool es_clave_importada(const std::string& clave, std::int32_t items) {
     return n <= items;
 }
 
+// The workbook library writes numbers with printf, which follows the calling
+// thread's LC_NUMERIC: under a host program's locale with a decimal comma
+// (a desktop program set to Spanish) -0.5 would go in as "-0,5", which no
+// reader takes as a number. The threads that write into the workbook use the
+// "C" locale while this lives.
+class LocaleC {
+  public:
+    LocaleC() : c_(::newlocale(LC_ALL_MASK, "C", locale_t(nullptr))) {
+        if (c_) anterior_ = ::uselocale(c_);
+    }
+    ~LocaleC() {
+        if (!c_) return;
+        ::uselocale(anterior_);
+        ::freelocale(c_);
+    }
+    LocaleC(const LocaleC&) = delete;
+    LocaleC& operator=(const LocaleC&) = delete;
+
+  private:
+    locale_t c_;
+    locale_t anterior_ = locale_t(nullptr);
+};
+
 // A new workbook with one worksheet, written into a temporary file and moved
 // over the destination by guardar(); dropped with its temporary file otherwise.
 class LibroNuevo {
@@ -150,6 +174,7 @@ class LibroNuevo {
     }
 
     void guardar() {
+        const LocaleC c;  // the close writes the last row
         lxw_workbook* l = libro_;
         libro_ = nullptr;
         hoja_ = nullptr;
@@ -353,6 +378,7 @@ void ClsDj::Exportar_a_Excel() {
         Hilo escritor(
             [&] {
                 try {
+                    const LocaleC c;
                     LineasPorEscribir lote;
                     while (canal.recibir(lote)) {
                         const std::size_t n = lote.valores.size() / (campos - 1);
