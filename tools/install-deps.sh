@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libxlsxwriter-dev libzip-dev libpugixml-dev zlib1g-dev
   nlohmann-json3-dev python3-jsonschema
-  7zip openssl coreutils python3 python3-openpyxl libreoffice-calc-nogui
+  7zip openssl coreutils python3 python3-openpyxl libreoffice-calc-nogui locales
   xvfb xauth fonts-dejavu-core xfonts-base
   openbox xdotool x11-utils xclip libxcb1-dev
   desktop-file-utils dpkg-dev file lintian

@@ -5,10 +5,12 @@
 //   import: Importar_de_Excel + Grabar_Archivo (workbook to data file),
 // beside a Python script doing the same with openpyxl in its fast modes
 // (write-only, read-only; best of three) and, once, with its ordinary
-// workbooks. Tolvan's times are the best of three. The script's import reads the workbook that
-// Tolvan wrote, and Tolvan's import the one the script wrote, so each reads a workbook it did not
-// write itself.
+// workbooks. Tolvan's times are the best of three. A third line gives the floor of
+// the export: the workbook library alone writing the same cells, values ready. The script's import
+// reads the workbook that Tolvan wrote, and Tolvan's import the one the script wrote, so each reads
+// a workbook it did not write itself.
 #include <unistd.h>
+#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "components/component.hpp"
 #include "platform/paths.hpp"
@@ -94,6 +97,46 @@ double tolvan_import(const fs::path& book, const fs::path& data, int lines) {
     return s;
 }
 
+// The cells of the declaration written straight through the workbook library,
+// as the export writes them (constant memory, numbers as numbers), with the
+// values ready: what any export through it costs at least.
+double library_alone(const fs::path& book, int lines) {
+    std::vector<double> numbers;
+    numbers.reserve(std::size_t(lines) * 18);
+    unsigned x = 12345;
+    for (int i = 1; i <= lines; ++i) {
+        numbers.push_back(10000000 + i);
+        numbers.push_back(i % 11 == 10 ? -1 : i % 10);  // -1: the check digit K
+        for (int f = 4; f <= 18; ++f) {
+            x = x * 1103515245u + 12345u;
+            numbers.push_back(x % 5000000u);
+        }
+    }
+    fs::remove(book);
+    const auto start = std::chrono::steady_clock::now();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(book.c_str(), &options);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Hoja1");
+    for (lxw_col_t j = 0; j < 19; ++j) worksheet_write_string(ws, 0, j, "TITULO", nullptr);
+    std::size_t k = 0;
+    for (int i = 1; i <= lines; ++i) {
+        const auto row = lxw_row_t(i);
+        worksheet_write_number(ws, row, 0, i, nullptr);
+        worksheet_write_number(ws, row, 1, numbers[k++], nullptr);
+        if (numbers[k] < 0)
+            worksheet_write_string(ws, row, 2, "K", nullptr);
+        else
+            worksheet_write_number(ws, row, 2, numbers[k], nullptr);
+        ++k;
+        for (lxw_col_t j = 3; j < 18; ++j)
+            worksheet_write_number(ws, row, j, numbers[k++], nullptr);
+        worksheet_write_string(ws, row, 18, ("C-" + std::to_string(i)).c_str(), nullptr);
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) fail("the workbook library failed");
+    return seconds_since(start);
+}
+
 double python(const char* action, const fs::path& from, const fs::path& to, const fs::path& t) {
     const auto r = platform::Ejecutar_y_Esperar(
         {TOLVAN_BENCH_PYTHON, TOLVAN_BENCH_SCRIPT, action, from.string(), to.string(), t.string()});
@@ -134,8 +177,10 @@ int main(int argc, char** argv) {
                 double(fs::file_size(data)) / 1e6);
 
     // Each side's runs follow one another.
-    double te = 1e9, ti = 1e9, pe = 1e9, pi = 1e9;
+    double te = 1e9, ti = 1e9, pe = 1e9, pi = 1e9, floor = 1e9;
     for (int run = 0; run < 3; ++run) te = std::min(te, tolvan_export(data, book));
+    for (int run = 0; run < 3; ++run)
+        floor = std::min(floor, library_alone(work / "l.xlsx", lines));
     for (int run = 0; run < 3 && pe > 0; ++run)
         pe = std::min(pe, python("export", data, py_book, work / "t"));
     const fs::path tolvan_reads = pe > 0 ? py_book : book;
@@ -154,7 +199,10 @@ int main(int argc, char** argv) {
                 "ordinary s", "ratio");
     report("export", te, pe, de);
     report("import", ti, pi, di);
-    std::printf("(goal: export at least 5 times as fast as openpyxl's write-only mode)\n");
+    report("library", floor, pe, -1);
+    std::printf(
+        "(goal: export at least 5 times as fast as openpyxl's write-only mode;\n"
+        " library: the same cells through the workbook library alone, values ready)\n");
     if (pi > 0) {
         // Both imports of Tolvan's workbook give the same pairs, in the same order.
         tolvan_import(book, work / "importado.txt", lines);

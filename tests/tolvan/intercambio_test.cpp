@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -310,6 +312,45 @@ TEST_F(IntercambioTest, ExportNumbersLinesFromOneAndPutsFieldsUnderTheirTitles) 
     for (const auto& [k, v] : esperado) EXPECT_EQ(g.at(k), v) << k;
     EXPECT_EQ(items(g).size(), esperado.size());
     EXPECT_EQ(g.at("MAX_ROWS"), "2");
+}
+
+// A host program's numeric locale (a desktop program set to Spanish, with a
+// decimal comma) for as long as it lives; built with localedef into a private
+// folder, as the system may have no such locale installed.
+class ComaDecimal {
+  public:
+    explicit ComaDecimal(const fs::path& carpeta) : antes_(std::setlocale(LC_NUMERIC, nullptr)) {
+        fs::create_directories(carpeta);
+        const auto r = platform::Ejecutar_y_Esperar(
+            {"localedef", "-i", "es_CL", "-f", "UTF-8", (carpeta / "es_CL.UTF-8").string()});
+        if (!r.started || r.exit_code != 0) return;
+        ::setenv("LOCPATH", carpeta.c_str(), 1);
+        puesta_ = std::setlocale(LC_NUMERIC, "es_CL.UTF-8") != nullptr &&
+                  std::string(std::localeconv()->decimal_point) == ",";
+    }
+    ~ComaDecimal() {
+        std::setlocale(LC_NUMERIC, antes_.c_str());
+        ::unsetenv("LOCPATH");
+    }
+    bool puesta() const { return puesta_; }
+
+  private:
+    std::string antes_;
+    bool puesta_ = false;
+};
+
+TEST_F(IntercambioTest, ExportWritesNumbersWithAPointUnderAnyHostLocale) {
+    const fs::path p = t_ / "coma.xlsx";
+    {
+        const ComaDecimal coma(t_ / "locales");
+        if (!coma.puesta()) GTEST_SKIP() << "localedef cannot build es_CL.UTF-8 here";
+        // Two lines, so that numbers go in both while writing and at the close.
+        Dispatch dj = abrir("MAX_ROWS=2&ITEM2=111&ITEM4=-0.5&ITEM9=222&ITEM12=1234.25&", "1879");
+        exportar(dj, p);
+    }
+    EXPECT_EQ(leer_hoja(p, 7), (Celdas{{1, kTitulos1879},
+                                       {2, {"1", "111", "", "-0.5", "", "", ""}},
+                                       {3, {"2", "222", "", "", "1234.25", "", ""}}}));
 }
 
 TEST_F(IntercambioTest, ExportWithoutAUsableCountWritesTheTitleRowOnly) {

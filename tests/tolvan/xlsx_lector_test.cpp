@@ -50,6 +50,12 @@ TEST(XlsxNumeros, ShowAsTheGeneralFormatShowsThem) {
         {"1e+20", false},
         {"-0", false},
         {"12345678901234567", false},
+        {"999999999999999", true},
+        {"-999999999999999", true},
+        {"1000000000000000", false},  // shown as 1E+15
+        {"-012", false},
+        {"-", false},
+        {"1-2", false},
         {"0.30000000000000004", false},
     };
     for (const auto& [t, es] : textos) {

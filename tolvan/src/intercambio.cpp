@@ -20,6 +20,7 @@
 // back as the same text ("12345678", "-0.5"), otherwise as text ("0012",
 // "1.50", "K"), so a round trip keeps every value.
 #include <fcntl.h>
+#include <locale.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -94,6 +95,29 @@ bool es_clave_importada(const std::string& clave, std::int32_t items) {
     return n <= items;
 }
 
+// The workbook library writes numbers with printf, which follows the calling
+// thread's LC_NUMERIC: under a host program's locale with a decimal comma
+// (a desktop program set to Spanish) -0.5 would go in as "-0,5", which no
+// reader takes as a number. The threads that write into the workbook use the
+// "C" locale while this lives.
+class LocaleC {
+  public:
+    LocaleC() : c_(::newlocale(LC_ALL_MASK, "C", locale_t(nullptr))) {
+        if (c_) anterior_ = ::uselocale(c_);
+    }
+    ~LocaleC() {
+        if (!c_) return;
+        ::uselocale(anterior_);
+        ::freelocale(c_);
+    }
+    LocaleC(const LocaleC&) = delete;
+    LocaleC& operator=(const LocaleC&) = delete;
+
+  private:
+    locale_t c_;
+    locale_t anterior_ = locale_t(nullptr);
+};
+
 // A new workbook with one worksheet, written into a temporary file and moved
 // over the destination by guardar(); dropped with its temporary file otherwise.
 class LibroNuevo {
@@ -135,11 +159,17 @@ class LibroNuevo {
     void numero(std::uint32_t fila, std::uint16_t columna, double valor) {
         comprobar(worksheet_write_number(hoja_, fila, columna, valor, nullptr));
     }
-    // Windows-1252 text; "" leaves the cell empty.
+    // Windows-1252 text; "" leaves the cell empty. ASCII without "_x", the
+    // usual case, goes in as it stands.
     void texto(std::uint32_t fila, std::uint16_t columna, const std::string& t) {
         if (t.empty()) return;
-        comprobar(worksheet_write_string(hoja_, fila, columna,
-                                         escapar(platform::cp1252_to_utf8(t)).c_str(), nullptr));
+        const bool tal_cual =
+            std::all_of(t.begin(), t.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+            t.find("_x") == std::string::npos;
+        comprobar(worksheet_write_string(
+            hoja_, fila, columna,
+            tal_cual ? t.c_str() : escapar(platform::cp1252_to_utf8(t)).c_str(), nullptr));
     }
     // A value: a number when it reads back as the same text, else text.
     void valor(std::uint32_t fila, std::uint16_t columna, const std::string& t) {
@@ -151,6 +181,7 @@ class LibroNuevo {
     }
 
     void guardar() {
+        const LocaleC c;  // the close writes the last row
         lxw_workbook* l = libro_;
         libro_ = nullptr;
         hoja_ = nullptr;
@@ -354,6 +385,7 @@ void ClsDj::Exportar_a_Excel() {
         Hilo escritor(
             [&] {
                 try {
+                    const LocaleC c;
                     LineasPorEscribir lote;
                     while (canal.recibir(lote)) {
                         const std::size_t n = lote.valores.size() / (campos - 1);
@@ -373,13 +405,18 @@ void ClsDj::Exportar_a_Excel() {
             },
             [&] { canal.abandonar(); });
 
-        LineasPorEscribir lote{1, {}};
+        const auto nuevo_lote = [&](std::int32_t primera) {
+            LineasPorEscribir l{primera, {}};
+            l.valores.reserve(kFilasPorLote * (campos - 1));
+            return l;
+        };
+        LineasPorEscribir lote = nuevo_lote(1);
         for (std::int32_t i = 1; i <= cuenta; ++i) {
             const std::int32_t base = numero_de_item(*f, i, 1);
             for (std::size_t j = 1; j < campos; ++j)
                 lote.valores.push_back(datos_.Get_Valor(ClaveItem(base + std::int32_t(j)).vista()));
             if (std::size_t(i - lote.primera) + 1 == kFilasPorLote || i == cuenta) {
-                if (!canal.enviar(std::exchange(lote, {i + 1, {}}))) break;
+                if (!canal.enviar(std::exchange(lote, nuevo_lote(i + 1)))) break;
             }
         }
         canal.cerrar();

@@ -118,9 +118,9 @@ class Zip {
 // One entry being decompressed.
 class Lectura {
   public:
-    Lectura(const Zip& zip, zip_uint64_t entrada, const std::string& nombre) : nombre_(nombre) {
+    Lectura(const Zip& zip, zip_uint64_t entrada, std::string_view nombre) : nombre_(nombre) {
         f_ = zip_fopen_index(zip.get(), entrada, 0);
-        if (!f_) fallar("no se puede leer " + nombre_);
+        if (!f_) fallar("no se puede leer " + std::string(nombre_));
         zip_stat_t st;
         if (zip_stat_index(zip.get(), entrada, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
             pendiente_ = st.size;
@@ -131,17 +131,25 @@ class Lectura {
     Lectura(const Lectura&) = delete;
     Lectura& operator=(const Lectura&) = delete;
 
-    // Appends up to `n` bytes; 0 at the end of the entry. A small entry is
-    // read in a piece of about its stated size rather than a whole block.
+    // Appends up to `n` bytes; 0 at the end of the entry. An entry is read in
+    // pieces of at most what its header says is left (plus one byte, to
+    // notice more), so a small entry costs no block-sized buffer; once that
+    // is read, a small buffer on the stack confirms the end.
     std::size_t leer(std::string& destino, std::size_t n) {
-        n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(n, std::max<std::uint64_t>(pendiente_ + 1, 4096)));
+        if (pendiente_ == 0) {
+            char resto[4096];
+            const zip_int64_t r = zip_fread(f_, resto, std::min(n, sizeof resto));
+            if (r < 0) fallar("entrada dañada: " + std::string(nombre_));
+            destino.append(resto, std::size_t(r));
+            return std::size_t(r);
+        }
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, pendiente_ + 1));
         const std::size_t antes = destino.size();
         destino.resize(antes + n);
         const zip_int64_t r = zip_fread(f_, destino.data() + antes, n);
         if (r < 0) {
             destino.resize(antes);
-            fallar("entrada dañada: " + nombre_);
+            fallar("entrada dañada: " + std::string(nombre_));
         }
         destino.resize(antes + std::size_t(r));
         pendiente_ -= std::min<std::uint64_t>(pendiente_, std::uint64_t(r));
@@ -151,7 +159,7 @@ class Lectura {
   private:
     zip_file_t* f_ = nullptr;
     std::uint64_t pendiente_ = 0;  // bytes of the entry still to come, as its header says
-    std::string nombre_;
+    std::string_view nombre_;      // the part's name, held by the caller
 };
 
 std::string leer_parte(const Zip& zip, const std::string& nombre) {
@@ -546,6 +554,17 @@ std::string texto_de_numero(double valor) {
 }
 
 bool numero_exacto(std::string_view texto, double& valor) {
+    // The usual case, a whole number of up to 15 digits without a leading
+    // zero, comes back as written: it needs no formatting to compare.
+    const bool negativo = !texto.empty() && texto.front() == '-';
+    const std::string_view cifras = texto.substr(negativo ? 1 : 0);
+    if (!cifras.empty() && cifras.size() <= 15 && cifras.front() != '0' &&
+        std::all_of(cifras.begin(), cifras.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t n = 0;
+        for (const char c : cifras) n = n * 10 + (c - '0');
+        valor = double(negativo ? -n : n);
+        return true;
+    }
     if (texto.empty() || texto.front() == '+' || sin_blancos(texto).size() != texto.size())
         return false;
     const std::optional<double> v = leer_numero(texto);
