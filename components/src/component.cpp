@@ -86,6 +86,18 @@ ComponentError::~ComponentError() = default;
 
 // ---- Variant ----
 
+Variant& Variant::operator=(const Variant& o) {
+    v_ = o.v_;
+    own();
+    return *this;
+}
+
+Variant& Variant::operator=(Variant&& o) {
+    v_ = std::move(o.v_);
+    own();
+    return *this;
+}
+
 std::string Variant::to_text() const& {
     switch (type()) {
         case Type::empty:

@@ -99,16 +99,10 @@ class ORVEX_COMPONENT_API Variant {
 
     Variant(const Variant& o) : v_(o.v_) { own(); }
     Variant(Variant&& o) : v_(std::move(o.v_)) { own(); }
-    Variant& operator=(const Variant& o) {
-        v_ = o.v_;
-        own();
-        return *this;
-    }
-    Variant& operator=(Variant&& o) {
-        v_ = std::move(o.v_);
-        own();
-        return *this;
-    }
+    // Out of line: inlined into callers, GCC 12 warns that the variant's
+    // assignment may read an alternative it has not set (it does not).
+    Variant& operator=(const Variant& o);
+    Variant& operator=(Variant&& o);
     ~Variant() = default;
 
     Type type() const {
