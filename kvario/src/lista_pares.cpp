@@ -53,6 +53,26 @@ constexpr std::uint8_t marca_de(std::uint64_t h) {
     return m < kMarcaMinima ? std::uint8_t(m + kMarcaMinima) : m;
 }
 
+// Whether a key holds "=" or a text one of the bytes a data file cannot hold
+// inside an entry ("&", CR, LF, NUL). The text is passed eight bytes at a
+// time while none of them is below "'", which all four are.
+bool con_separador(std::string_view clave, std::string_view texto) {
+    if (clave.find('=') != std::string_view::npos) return true;
+    constexpr std::uint64_t kUnos = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+    const char* p = texto.data();
+    std::size_t n = texto.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if ((w - kUnos * 0x27) & ~w & kAltos) break;
+    }
+    for (; n > 0; ++p, --n) {
+        const char c = *p;
+        if (c == '&' || c == '\r' || c == '\n' || c == '\0') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Zero-filled memory. Blocks from 64 KB on are mapped and populated at once
@@ -271,7 +291,7 @@ void ListaPares::rehacer_indice(std::size_t nuevas) {
 }
 
 bool ListaPares::insertar(bool al_frente, std::string_view clave, std::string_view texto,
-                          std::uint64_t h) {
+                          std::uint64_t h, bool sin_separadores) {
     if (clave.size() >= kClaveAparte || texto.size() >= kClaveAparte)
         throw std::length_error("texto demasiado largo");
     if ((cuenta_ + lapidas_ + 1) * 2 > casillas_) {
@@ -318,6 +338,7 @@ bool ListaPares::insertar(bool al_frente, std::string_view clave, std::string_vi
     refs()[c] = ref;
     ++cuenta_;
     bytes_vivos_ += alineado(sizeof(Registro) + bytes);
+    if (!sin_separadores && !con_separadores_) con_separadores_ = con_separador(clave, texto);
     return true;
 }
 
@@ -329,7 +350,7 @@ bool ListaPares::insertar_al_frente(std::string_view clave, std::string_view tex
     return insertar(true, clave, texto, hash_de(clave));
 }
 
-void ListaPares::agregar_varias(std::span<const Entrada> entradas) {
+void ListaPares::agregar_varias(std::span<const Entrada> entradas, bool sin_separadores) {
     if ((cuenta_ + lapidas_ + entradas.size()) * 2 > casillas_)
         reservar(cuenta_ + lapidas_ + entradas.size());
     // The slots of a group are fetched from memory together, before any is used.
@@ -343,7 +364,8 @@ void ListaPares::agregar_varias(std::span<const Entrada> entradas) {
             __builtin_prefetch(refs() + (hashes[j] & (casillas_ - 1)), 1);
         }
         for (std::size_t j = 0; j < n; ++j)
-            insertar(false, entradas[i + j].clave, entradas[i + j].texto, hashes[j]);
+            insertar(false, entradas[i + j].clave, entradas[i + j].texto, hashes[j],
+                     sin_separadores);
     }
 }
 
@@ -465,7 +487,7 @@ bool agregar_segmentos(ListaPares& lista, std::span<const std::string_view> segm
         }
         pares.push_back({clave, seg});
     }
-    lista.agregar_varias(pares);
+    lista.agregar_varias(pares, true);  // segments hold no "&", CR, LF or NUL; keys no "="
     return seguir;
 }
 
