@@ -73,6 +73,22 @@ bool con_separador(std::string_view clave, std::string_view texto) {
     return false;
 }
 
+// Copies a text; those of up to 32 bytes (the usual entry) as two
+// overlapping pieces of fixed size, without a call.
+[[gnu::always_inline]] inline void copiar(char* d, std::string_view t) {
+    const char* s = t.data();
+    const std::size_t n = t.size();
+    if (n >= 16 && n <= 32) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n > 0) {
+        std::memcpy(d, s, n);
+    }
+}
+
 }  // namespace
 
 // Zero-filled memory. Blocks from 64 KB on are mapped and populated at once
@@ -211,14 +227,19 @@ std::size_t ListaPares::bytes_de(const Registro& r) {
     return reinterpret_cast<std::uint32_t*>(refs_->datos());
 }
 
-std::uint32_t ListaPares::nuevo_registro(std::size_t bytes) {
+[[gnu::always_inline]] inline std::uint32_t ListaPares::nuevo_registro(std::size_t bytes) {
     const std::size_t n = alineado(sizeof(Registro) + bytes);
-    if (usado_ + n <= libre_en_bloque_) {  // the usual case: room in the last block
+    if (usado_ + n <= libre_en_bloque_) [[likely]] {  // room in the last block
         const std::uint32_t ref =
             std::uint32_t(((bases_.size() - 1) << kBitsDesplazamiento) | (usado_ / 8));
         usado_ += n;
         return ref;
     }
+    return registro_en_bloque_nuevo(n);
+}
+
+// Out of line, so the usual case above stays small where it is inlined.
+std::uint32_t ListaPares::registro_en_bloque_nuevo(std::size_t n) {
     if (arena_.empty() || usado_ + n > arena_.back()->size()) {
         if (arena_.size() >= kMaximoBloques) throw std::length_error("lista de pares llena");
         const std::size_t ultimo = arena_.empty() ? 0 : arena_.back()->size();
@@ -317,7 +338,7 @@ bool ListaPares::insertar(bool al_frente, std::string_view clave, std::string_vi
         if (!clave.empty()) std::memcpy(datos, clave.data(), clave.size());
         datos += clave.size();
     }
-    if (!texto.empty()) std::memcpy(datos, texto.data(), texto.size());
+    copiar(datos, texto);
     r.largo_clave = std::uint32_t(clave.size()) | (aparte ? kClaveAparte : 0);
     r.largo_texto = std::uint32_t(texto.size());
     if (al_frente) {

@@ -105,7 +105,8 @@ class ListaPares {
                   bool sin_separadores = false);
     void quitar_casilla(std::size_t c);
     void rehacer_indice(std::size_t casillas);
-    std::uint32_t nuevo_registro(std::size_t bytes);  // room in the arena
+    std::uint32_t nuevo_registro(std::size_t bytes);        // room in the arena
+    std::uint32_t registro_en_bloque_nuevo(std::size_t n);  // n: the aligned size
     void compactar();
 
     std::uint32_t cabeza_ = kNinguno, cola_ = kNinguno;
