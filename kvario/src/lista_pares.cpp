@@ -260,8 +260,9 @@ std::uint32_t ListaPares::registro_en_bloque_nuevo(std::size_t n) {
     return ref;
 }
 
-std::size_t ListaPares::casilla_de(std::string_view clave, std::uint64_t h,
-                                   std::size_t* libre) const {
+[[gnu::always_inline]] inline std::size_t ListaPares::casilla_de(std::string_view clave,
+                                                                 std::uint64_t h,
+                                                                 std::size_t* libre) const {
     const std::uint8_t* m = marcas();
     const std::uint8_t marca = marca_de(h);
     const std::size_t mascara = casillas_ - 1;
