@@ -59,13 +59,23 @@ bool no_blanco(std::string_view t) {
     return !t.empty() && (t.front() != ' ' || t.find_first_not_of(' ') != std::string_view::npos);
 }
 
+// Where an entry's text has its first "=". A text that holds its key (the
+// views start together) has it right after the key, when no key of the list
+// holds "=" (`claves_sin_igual`), so it is not searched for.
+std::size_t igual_de(const Entrada& e, bool claves_sin_igual) {
+    if (claves_sin_igual && e.clave.data() == e.texto.data()) return e.clave.size();
+    return e.texto.find('=');
+}
+
 // Whether a save writes the entry: both its key and its value are non-blank.
-bool se_graba(std::string_view texto) {
-    // Key and value split at the first "=", found once (an entry without a
-    // key, "=" first, has none).
-    const std::size_t igual = texto.find('=');
+// Key and value split at the first "=" (an entry without a key, "=" first,
+// has none).
+bool se_graba(std::string_view texto, std::size_t igual) {
     if (igual == std::string_view::npos || igual == 0) return false;
     return no_blanco(texto.substr(0, igual)) && no_blanco(texto.substr(igual + 1));
+}
+bool se_graba(std::string_view texto) {
+    return se_graba(texto, texto.find('='));
 }
 
 // Bytes that the format cannot hold inside an entry: "&" ends it, and the
@@ -349,7 +359,11 @@ void ClsURL::DEL_Valor(std::string_view Codigo) {
 std::string ClsURL::Get_Valor(std::string_view Codigo) {
     try {
         Entrada e;
-        return lista().buscar(Codigo, e) ? std::string(Valor_de_Par(e.texto)) : std::string();
+        const ListaPares& l = lista();
+        if (!l.buscar(Codigo, e)) return {};
+        const std::size_t igual = igual_de(e, !l.con_separadores());
+        return igual == std::string_view::npos ? std::string()
+                                               : std::string(e.texto.substr(igual + 1));
     } catch (...) {
         RuntimeError e = error_actual();
         comp::show_message("Error:" + std::to_string(e.number) + e.description, "Error",
@@ -512,6 +526,7 @@ bool ClsURL::Grabar_Pares(const std::string& ruta) {
 }
 
 bool ClsURL::entradas_grabables() {
+    if (!lista().con_separadores()) return true;  // no entry can have a fault
     for (const Entrada e : lista()) {
         // An entry that is not written does no harm.
         if (!tiene_defecto(e) || !se_graba(e.texto)) continue;
@@ -533,8 +548,10 @@ bool ClsURL::grabar(const std::string& ruta, Guardado* guardado, const fs::path*
                 archivo.emplace(guardado->temporal());
             else
                 archivo.emplace(destino ? *destino : a_ruta(ruta));
+            const bool claves_sin_igual = !l.con_separadores();
             for (const Entrada e : l) {
-                if (!se_graba(e.texto)) continue;  // empty and blank values are not saved
+                // Empty and blank values are not saved.
+                if (!se_graba(e.texto, igual_de(e, claves_sin_igual))) continue;
                 archivo->escribir_entrada(e.texto);
                 ++escritas;
             }

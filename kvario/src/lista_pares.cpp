@@ -53,6 +53,42 @@ constexpr std::uint8_t marca_de(std::uint64_t h) {
     return m < kMarcaMinima ? std::uint8_t(m + kMarcaMinima) : m;
 }
 
+// Whether a key holds "=" or a text one of the bytes a data file cannot hold
+// inside an entry ("&", CR, LF, NUL). The text is passed eight bytes at a
+// time while none of them is below "'", which all four are.
+bool con_separador(std::string_view clave, std::string_view texto) {
+    if (clave.find('=') != std::string_view::npos) return true;
+    constexpr std::uint64_t kUnos = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+    const char* p = texto.data();
+    std::size_t n = texto.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if ((w - kUnos * 0x27) & ~w & kAltos) break;
+    }
+    for (; n > 0; ++p, --n) {
+        const char c = *p;
+        if (c == '&' || c == '\r' || c == '\n' || c == '\0') return true;
+    }
+    return false;
+}
+
+// Copies a text; those of up to 32 bytes (the usual entry) as two
+// overlapping pieces of fixed size, without a call.
+[[gnu::always_inline]] inline void copiar(char* d, std::string_view t) {
+    const char* s = t.data();
+    const std::size_t n = t.size();
+    if (n >= 16 && n <= 32) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n > 0) {
+        std::memcpy(d, s, n);
+    }
+}
+
 }  // namespace
 
 // Zero-filled memory. Blocks from 64 KB on are mapped and populated at once
@@ -191,14 +227,19 @@ std::size_t ListaPares::bytes_de(const Registro& r) {
     return reinterpret_cast<std::uint32_t*>(refs_->datos());
 }
 
-std::uint32_t ListaPares::nuevo_registro(std::size_t bytes) {
+[[gnu::always_inline]] inline std::uint32_t ListaPares::nuevo_registro(std::size_t bytes) {
     const std::size_t n = alineado(sizeof(Registro) + bytes);
-    if (usado_ + n <= libre_en_bloque_) {  // the usual case: room in the last block
+    if (usado_ + n <= libre_en_bloque_) [[likely]] {  // room in the last block
         const std::uint32_t ref =
             std::uint32_t(((bases_.size() - 1) << kBitsDesplazamiento) | (usado_ / 8));
         usado_ += n;
         return ref;
     }
+    return registro_en_bloque_nuevo(n);
+}
+
+// Out of line, so the usual case above stays small where it is inlined.
+std::uint32_t ListaPares::registro_en_bloque_nuevo(std::size_t n) {
     if (arena_.empty() || usado_ + n > arena_.back()->size()) {
         if (arena_.size() >= kMaximoBloques) throw std::length_error("lista de pares llena");
         const std::size_t ultimo = arena_.empty() ? 0 : arena_.back()->size();
@@ -219,8 +260,9 @@ std::uint32_t ListaPares::nuevo_registro(std::size_t bytes) {
     return ref;
 }
 
-std::size_t ListaPares::casilla_de(std::string_view clave, std::uint64_t h,
-                                   std::size_t* libre) const {
+[[gnu::always_inline]] inline std::size_t ListaPares::casilla_de(std::string_view clave,
+                                                                 std::uint64_t h,
+                                                                 std::size_t* libre) const {
     const std::uint8_t* m = marcas();
     const std::uint8_t marca = marca_de(h);
     const std::size_t mascara = casillas_ - 1;
@@ -271,7 +313,7 @@ void ListaPares::rehacer_indice(std::size_t nuevas) {
 }
 
 bool ListaPares::insertar(bool al_frente, std::string_view clave, std::string_view texto,
-                          std::uint64_t h) {
+                          std::uint64_t h, bool sin_separadores) {
     if (clave.size() >= kClaveAparte || texto.size() >= kClaveAparte)
         throw std::length_error("texto demasiado largo");
     if ((cuenta_ + lapidas_ + 1) * 2 > casillas_) {
@@ -297,7 +339,7 @@ bool ListaPares::insertar(bool al_frente, std::string_view clave, std::string_vi
         if (!clave.empty()) std::memcpy(datos, clave.data(), clave.size());
         datos += clave.size();
     }
-    if (!texto.empty()) std::memcpy(datos, texto.data(), texto.size());
+    copiar(datos, texto);
     r.largo_clave = std::uint32_t(clave.size()) | (aparte ? kClaveAparte : 0);
     r.largo_texto = std::uint32_t(texto.size());
     if (al_frente) {
@@ -318,6 +360,7 @@ bool ListaPares::insertar(bool al_frente, std::string_view clave, std::string_vi
     refs()[c] = ref;
     ++cuenta_;
     bytes_vivos_ += alineado(sizeof(Registro) + bytes);
+    if (!sin_separadores && !con_separadores_) con_separadores_ = con_separador(clave, texto);
     return true;
 }
 
@@ -329,7 +372,7 @@ bool ListaPares::insertar_al_frente(std::string_view clave, std::string_view tex
     return insertar(true, clave, texto, hash_de(clave));
 }
 
-void ListaPares::agregar_varias(std::span<const Entrada> entradas) {
+void ListaPares::agregar_varias(std::span<const Entrada> entradas, bool sin_separadores) {
     if ((cuenta_ + lapidas_ + entradas.size()) * 2 > casillas_)
         reservar(cuenta_ + lapidas_ + entradas.size());
     // The slots of a group are fetched from memory together, before any is used.
@@ -343,7 +386,8 @@ void ListaPares::agregar_varias(std::span<const Entrada> entradas) {
             __builtin_prefetch(refs() + (hashes[j] & (casillas_ - 1)), 1);
         }
         for (std::size_t j = 0; j < n; ++j)
-            insertar(false, entradas[i + j].clave, entradas[i + j].texto, hashes[j]);
+            insertar(false, entradas[i + j].clave, entradas[i + j].texto, hashes[j],
+                     sin_separadores);
     }
 }
 
@@ -465,7 +509,7 @@ bool agregar_segmentos(ListaPares& lista, std::span<const std::string_view> segm
         }
         pares.push_back({clave, seg});
     }
-    lista.agregar_varias(pares);
+    lista.agregar_varias(pares, true);  // segments hold no "&", CR, LF or NUL; keys no "="
     return seguir;
 }
 

@@ -49,7 +49,9 @@ class ListaPares {
     bool insertar_al_frente(std::string_view clave, std::string_view texto);
     // Adds entries at the end in order, skipping those whose key is present
     // (the first of a key stays). Faster than one by one for many entries.
-    void agregar_varias(std::span<const Entrada> entradas);
+    // `sin_separadores`: the caller knows that no key holds "=" and no text
+    // "&", CR, LF or NUL (as the reader's entries), so they are not looked at.
+    void agregar_varias(std::span<const Entrada> entradas, bool sin_separadores = false);
     // Makes room for this many entries in all, and about this many more
     // bytes of texts.
     void reservar(std::size_t entradas, std::size_t bytes = 0);
@@ -61,6 +63,11 @@ class ListaPares {
     bool buscar(std::string_view clave, Entrada& e) const;
     // The entry at a 1-based position (walks the list); false outside 1..size.
     bool en_posicion(std::size_t posicion, Entrada& e) const;
+
+    // Whether an entry added since the list was made has a key with "=" or a
+    // text with "&", CR, LF or NUL, bytes a data file cannot hold. Stays set
+    // when that entry is removed: false means every entry is plain.
+    bool con_separadores() const { return con_separadores_; }
 
     std::size_t size() const { return cuenta_; }
     bool empty() const { return cuenta_ == 0; }
@@ -94,14 +101,17 @@ class ListaPares {
     // The slot holding the key; kNingunaCasilla when there is none, with
     // `libre` set to the slot where it would go.
     std::size_t casilla_de(std::string_view clave, std::uint64_t h, std::size_t* libre) const;
-    bool insertar(bool al_frente, std::string_view clave, std::string_view texto, std::uint64_t h);
+    bool insertar(bool al_frente, std::string_view clave, std::string_view texto, std::uint64_t h,
+                  bool sin_separadores = false);
     void quitar_casilla(std::size_t c);
     void rehacer_indice(std::size_t casillas);
-    std::uint32_t nuevo_registro(std::size_t bytes);  // room in the arena
+    std::uint32_t nuevo_registro(std::size_t bytes);        // room in the arena
+    std::uint32_t registro_en_bloque_nuevo(std::size_t n);  // n: the aligned size
     void compactar();
 
     std::uint32_t cabeza_ = kNinguno, cola_ = kNinguno;
     std::size_t cuenta_ = 0;
+    bool con_separadores_ = false;
 
     std::unique_ptr<Bloque> marcas_;  // per slot: 0 free, 1 tombstone, else 2 + 8 bits of the hash
     std::unique_ptr<Bloque> refs_;    // per slot: the record reference

@@ -210,7 +210,8 @@ TEST_F(KvarioTest, SavesWriteEntriesAsHeldAndDropEmptyValues) {
 // The format has no escaping: an entry that would not read back as it was
 // (split by "&", filed under another key, its line breaks or NUL bytes lost)
 // makes the whole save fail, naming the key, with no file touched. In memory
-// such entries are held as given.
+// such entries are held as given. Entries read from a file cannot have these
+// faults: one added after a read is refused all the same.
 TEST_F(KvarioTest, EntriesTheFormatCannotHoldAreRefusedAndNothingIsWritten) {
     struct Case {
         std::string clave, valor, error;
@@ -229,20 +230,24 @@ TEST_F(KvarioTest, EntriesTheFormatCannotHoldAreRefusedAndNothingIsWritten) {
          "el valor de la clave \"N\" contiene un car\xE1"
          "cter nulo"},
     };
-    for (const std::string nombre : {"datos.txt", "datos.txp"}) {
-        for (const Case& c : cases) {
-            const fs::path datos = t_.write(nombre, "RUT=1&");
-            Kvario k;
-            k.UbicacionArchivo2(datos);
-            k.ADD_Valor("RUT", "2");
-            k.ADD_Valor(c.clave, c.valor);
-            EXPECT_FALSE(k.EscribirDatos()) << c.error;
-            EXPECT_EQ(k.MensajeError(), "Error al Escribir Datos: " + c.error);
-            EXPECT_EQ(read_file(datos), "RUT=1&") << c.error;
-            EXPECT_EQ(std::distance(fs::directory_iterator(t_.path()), fs::directory_iterator()),
-                      3)  // the data file and the registration file with its lock
-                << c.error;
-            fs::remove(datos);
+    for (const bool leido : {false, true}) {
+        for (const std::string nombre : {"datos.txt", "datos.txp"}) {
+            for (const Case& c : cases) {
+                const fs::path datos = t_.write(nombre, "RUT=1&");
+                Kvario k;
+                k.UbicacionArchivo2(datos);
+                if (leido) ASSERT_TRUE(k.LeerDatos());
+                k.ADD_Valor("RUT", "2");
+                k.ADD_Valor(c.clave, c.valor);
+                EXPECT_FALSE(k.EscribirDatos()) << c.error;
+                EXPECT_EQ(k.MensajeError(), "Error al Escribir Datos: " + c.error);
+                EXPECT_EQ(read_file(datos), "RUT=1&") << c.error;
+                EXPECT_EQ(
+                    std::distance(fs::directory_iterator(t_.path()), fs::directory_iterator()),
+                    3)  // the data file and the registration file with its lock
+                    << c.error;
+                fs::remove(datos);
+            }
         }
     }
     EXPECT_TRUE(port_.calls.empty());
