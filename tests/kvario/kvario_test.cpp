@@ -236,7 +236,9 @@ TEST_F(KvarioTest, EntriesTheFormatCannotHoldAreRefusedAndNothingIsWritten) {
                 const fs::path datos = t_.write(nombre, "RUT=1&");
                 Kvario k;
                 k.UbicacionArchivo2(datos);
-                if (leido) ASSERT_TRUE(k.LeerDatos());
+                if (leido) {
+                    ASSERT_TRUE(k.LeerDatos());
+                }
                 k.ADD_Valor("RUT", "2");
                 k.ADD_Valor(c.clave, c.valor);
                 EXPECT_FALSE(k.EscribirDatos()) << c.error;
