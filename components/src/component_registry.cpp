@@ -15,6 +15,7 @@
 #include <new>
 
 #include "components/component.hpp"
+#include "platform/files.hpp"
 #include "platform/text.hpp"
 
 namespace components {
@@ -89,42 +90,14 @@ std::vector<Line> read_file_lines(const fs::path& file) {
     return lines;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 // Writes a complete new copy next to the file and renames it over the file.
 void replace_file(const fs::path& file, const std::string& bytes) {
-    const std::string what = "No se pudo escribir el registro de componentes " + file.string();
-    std::string name = ".";
-    name += file.filename().string();
-    name += ".XXXXXX";
-    std::string tmp = (file.parent_path() / name).string();
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) throw os_error(errno, what);
     struct stat st;
-    mode_t mode = ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = write_all(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    int e = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        e = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
-        ok = false;
-        e = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        throw os_error(e, what);
-    }
+    const unsigned mode = ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    std::error_code ec;
+    if (!platform::write_file_replacing(file, bytes, mode, ec))
+        throw os_error(ec.value(),
+                       "No se pudo escribir el registro de componentes " + file.string());
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

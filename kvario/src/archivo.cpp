@@ -44,17 +44,6 @@ struct Descriptor {
     }
 };
 
-bool escribir_todo(int fd, const char* datos, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, datos, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return false;
-        datos += w;
-        n -= std::size_t(w);
-    }
-    return true;
-}
-
 ssize_t leer(int fd, char* buf, std::size_t n) {
     for (;;) {
         ssize_t r = ::read(fd, buf, n);
@@ -228,7 +217,7 @@ Escritor::~Escritor() {
 }
 
 void Escritor::vaciar() {
-    if (!escribir_todo(fd_, buf_.get(), lleno_)) fallar_errno(errno);
+    if (!platform::write_all(fd_, {buf_.get(), lleno_})) fallar_errno(errno);
     lleno_ = 0;
 }
 
@@ -236,7 +225,7 @@ void Escritor::escribir(std::string_view bytes) {
     if (lleno_ + bytes.size() > kBuffer) {
         vaciar();
         if (bytes.size() > kBuffer) {
-            if (!escribir_todo(fd_, bytes.data(), bytes.size())) fallar_errno(errno);
+            if (!platform::write_all(fd_, bytes)) fallar_errno(errno);
             return;
         }
     }
@@ -384,7 +373,7 @@ bool Guardado::copiar_de(const fs::path& origen) {
             ssize_t n = leer(in.fd, buf.get(), kBuffer);
             if (n < 0) return false;
             if (n == 0) break;
-            if (!escribir_todo(out, buf.get(), std::size_t(n))) return false;
+            if (!platform::write_all(out, {buf.get(), std::size_t(n)})) return false;
         }
     }
     return true;

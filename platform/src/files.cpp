@@ -309,7 +309,10 @@ bool write_all(int fd, std::string_view bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (k < 0 && errno == EINTR) continue;
-        if (k < 0) return false;
+        if (k <= 0) {
+            if (k == 0) errno = ENOSPC;  // nothing written: the device took no more
+            return false;
+        }
         done += static_cast<std::size_t>(k);
     }
     return true;

@@ -134,12 +134,7 @@ void guardar_informe(int fd, const fs::path& destino) {
             bien = n == 0;
             break;
         }
-        for (ssize_t hecho = 0; bien && hecho < n;) {
-            const ssize_t w = ::write(t.fd, buf + hecho, static_cast<std::size_t>(n - hecho));
-            if (w < 0 && errno == EINTR) continue;
-            bien = w > 0;
-            if (bien) hecho += w;
-        }
+        bien = platform::write_all(t.fd, {buf, static_cast<std::size_t>(n)});
     }
     if (::close(t.fd) != 0) bien = false;
     if (!bien || !platform::replace_scratch_file(t.path, destino, ec))

@@ -157,16 +157,9 @@ class ArchivoSalida {
     static constexpr std::size_t kDirectoMinimo = 64 * 1024;
 
     bool escribir(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error_ = std::error_code(n < 0 ? errno : ENOSPC, std::generic_category());
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
+        if (platform::write_all(fd_, bytes)) return true;
+        error_ = std::error_code(errno, std::generic_category());
+        return false;
     }
 
     int fd_ = -1;

@@ -193,15 +193,9 @@ bool EscritorRegistros::agregar(std::string_view registro, char relleno, std::er
 }
 
 bool EscritorRegistros::vaciar(std::error_code& ec) {
-    std::size_t hecho = 0;
-    while (hecho < buf_.size()) {
-        ssize_t k = ::write(fd_, buf_.data() + hecho, buf_.size() - hecho);
-        if (k < 0) {
-            if (errno == EINTR) continue;
-            ec = errno_ec();
-            return false;
-        }
-        hecho += static_cast<std::size_t>(k);
+    if (!platform::write_all(fd_, buf_)) {
+        ec = errno_ec();
+        return false;
     }
     buf_.clear();
     return true;

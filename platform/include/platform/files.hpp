@@ -79,7 +79,7 @@ void remove_temps_on_signals();
 void remove_temps_now();
 
 // Writes all of `bytes` to `fd`, again after short or interrupted writes.
-// False with errno set when a write fails.
+// False with errno set when a write fails (ENOSPC when one writes nothing).
 bool write_all(int fd, std::string_view bytes);
 
 // How a file in a folder users share is opened.
