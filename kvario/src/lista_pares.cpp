@@ -312,8 +312,10 @@ void ListaPares::rehacer_indice(std::size_t nuevas) {
     lapidas_ = 0;
 }
 
-bool ListaPares::insertar(bool al_frente, std::string_view clave, std::string_view texto,
-                          std::uint64_t h, bool sin_separadores) {
+// Inlined where it is used: a read inserts a million entries in a row.
+[[gnu::always_inline]] inline bool ListaPares::insertar(bool al_frente, std::string_view clave,
+                                                        std::string_view texto, std::uint64_t h,
+                                                        bool sin_separadores) {
     if (clave.size() >= kClaveAparte || texto.size() >= kClaveAparte)
         throw std::length_error("texto demasiado largo");
     if ((cuenta_ + lapidas_ + 1) * 2 > casillas_) {
