@@ -73,15 +73,27 @@ comp::Variant Kvario::llamar(Miembro miembro, unsigned kinds,
 
 std::string Kvario::llamar_con_textos(Miembro miembro, unsigned kinds,
                                       std::initializer_list<std::string_view> textos) {
-    comp::Object* o = objeto_.object().get();
     const std::size_t i = std::size_t(miembro);
-    if (o && !directas_vistas_[i]) [[unlikely]] {
-        // Throws as a call would when the member cannot be called so.
-        directas_[i] = comp::text_function(*o, id_de(miembro), kinds, textos.size());
-        directas_vistas_[i] = true;
-    }
+    comp::Object* o = objeto_.object().get();
     if (o && directas_[i]) [[likely]]
         return directas_[i](*o, std::span<const std::string_view>(textos.begin(), textos.size()));
+    return llamar_sin_directa(miembro, kinds, textos);
+}
+
+// Out of line, so the direct call above stays short: the first call of a
+// member looks its direct form up (throwing as a call would when the member
+// cannot be called so); an object without one is called late-bound.
+std::string Kvario::llamar_sin_directa(Miembro miembro, unsigned kinds,
+                                       std::initializer_list<std::string_view> textos) {
+    const std::size_t i = std::size_t(miembro);
+    comp::Object* o = objeto_.object().get();
+    if (o && !directas_vistas_[i]) {
+        directas_[i] = comp::text_function(*o, id_de(miembro), kinds, textos.size());
+        directas_vistas_[i] = true;
+        if (directas_[i])
+            return directas_[i](*o,
+                                std::span<const std::string_view>(textos.begin(), textos.size()));
+    }
     const std::vector<comp::Arg> args(textos.begin(), textos.end());
     return objeto_.invoke(id_de(miembro), kinds, args).to_text();
 }

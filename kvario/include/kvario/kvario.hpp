@@ -126,6 +126,8 @@ class Kvario {
     // form of the member when it has one (looked up once), else by llamar.
     std::string llamar_con_textos(Miembro miembro, unsigned kinds,
                                   std::initializer_list<std::string_view> textos);
+    [[gnu::noinline]] std::string llamar_sin_directa(
+        Miembro miembro, unsigned kinds, std::initializer_list<std::string_view> textos);
     int id_de(Miembro miembro);
 
     // The text of a path for the component: the path as Windows-1252 text
