@@ -64,50 +64,50 @@ std::string read_all(const fs::path& p) {
 }
 
 // The seconds each phase of one run took.
-struct Fases {
-    double leer = 0, buscar = 0, grabar = 0;
-    double total() const { return leer + buscar + grabar; }
+struct Phases {
+    double read = 0, lookup = 0, save = 0;
+    double total() const { return read + lookup + save; }
 };
 
-// One run: read, look up every key in the order `orden` gives (1-based
+// One run: read, look up every key in the order `order` gives (1-based
 // entry numbers), save.
-Fases kvario_once(const fs::path& data, int entries, const std::vector<int>& orden) {
-    using reloj = std::chrono::steady_clock;
-    const auto seg = [](reloj::time_point a, reloj::time_point b) {
+Phases kvario_once(const fs::path& data, int entries, const std::vector<int>& order) {
+    using clock = std::chrono::steady_clock;
+    const auto secs = [](clock::time_point a, clock::time_point b) {
         return std::chrono::duration<double>(b - a).count();
     };
-    Fases f;
-    const auto t0 = reloj::now();
+    Phases f;
+    const auto t0 = clock::now();
     kvario::Kvario k;
     k.UbicacionArchivo2(data);
     if (!k.LeerDatos() || k.Cantidad_de_Elementos() != entries) {
         std::fprintf(stderr, "bench_kvario: reading failed: %s\n", k.MensajeError().c_str());
         std::exit(1);
     }
-    const auto t1 = reloj::now();
+    const auto t1 = clock::now();
     std::size_t total = 0;
     char buf[16];
-    for (int i : orden) total += k.Get_Valor(key(i, buf)).size();
-    const auto t2 = reloj::now();
+    for (int i : order) total += k.Get_Valor(key(i, buf)).size();
+    const auto t2 = clock::now();
     if (total != std::size_t(entries) * 8 || !k.EscribirDatos()) {
         std::fprintf(stderr, "bench_kvario: lookup or save failed\n");
         std::exit(1);
     }
-    const auto t3 = reloj::now();
-    f.leer = seg(t0, t1);
-    f.buscar = seg(t1, t2);
-    f.grabar = seg(t2, t3);
+    const auto t3 = clock::now();
+    f.read = secs(t0, t1);
+    f.lookup = secs(t1, t2);
+    f.save = secs(t2, t3);
     return f;
 }
 
 // The best of three runs, phase by phase and in all.
-struct Mejor {
-    Fases fases{1e9, 1e9, 1e9};
+struct Best {
+    Phases phases{1e9, 1e9, 1e9};
     double total = 1e9;
-    void add(const Fases& f) {
-        fases.leer = std::min(fases.leer, f.leer);
-        fases.buscar = std::min(fases.buscar, f.buscar);
-        fases.grabar = std::min(fases.grabar, f.grabar);
+    void add(const Phases& f) {
+        phases.read = std::min(phases.read, f.read);
+        phases.lookup = std::min(phases.lookup, f.lookup);
+        phases.save = std::min(phases.save, f.save);
         total = std::min(total, f.total());
     }
 };
@@ -143,21 +143,21 @@ int main(int argc, char** argv) {
         const fs::path data = work / "datos.txt", out = work / "python.txt";
         write_data_file(data, n);
         const std::string original = read_all(data);
+        std::vector<int> in_order(std::size_t(n), 0);
+        std::iota(in_order.begin(), in_order.end(), 1);
+        std::vector<int> shuffled = in_order;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(20261213));
         // Each side's runs follow one another: memory a large run has just
         // given back is slower to take again in some virtual machines, which
         // would charge each side for the other's run.
-        std::vector<int> en_orden(std::size_t(n), 0), barajado;
-        std::iota(en_orden.begin(), en_orden.end(), 1);
-        barajado = en_orden;
-        std::shuffle(barajado.begin(), barajado.end(), std::mt19937(20261213));
-        Mejor k, kb;
+        Best k, ks;
         double p = 1e9;
-        for (int run = 0; run < 3; ++run) k.add(kvario_once(data, n, en_orden));
-        for (int run = 0; run < 3; ++run) kb.add(kvario_once(data, n, barajado));
+        for (int run = 0; run < 3; ++run) k.add(kvario_once(data, n, in_order));
+        for (int run = 0; run < 3; ++run) ks.add(kvario_once(data, n, shuffled));
         for (int run = 0; run < 3 && p > 0; ++run)
             p = std::min(p, python_once(data, out, work / "time.txt"));
         const bool same = read_all(data) == original && (p <= 0 || read_all(out) == original);
-        const auto fila = [&](const char* orden, const Mejor& m) {
+        const auto row = [&](const char* order, const Best& m) {
             const double ns = 1e9 / n;
             char python[16] = "-", ratio[16] = "-";
             if (p > 0) {
@@ -165,12 +165,12 @@ int main(int argc, char** argv) {
                 std::snprintf(ratio, sizeof ratio, "%.1fx", p / m.total);
             }
             std::printf("%10d %8.1f %9s %10.3f %10s %10.0f %7s %5s %6.0f %6.0f %6.0f\n", n,
-                        original.size() / 1e6, orden, m.total, python, m.total * ns, ratio,
-                        same ? "yes" : "NO", m.fases.leer * ns, m.fases.buscar * ns,
-                        m.fases.grabar * ns);
+                        original.size() / 1e6, order, m.total, python, m.total * ns, ratio,
+                        same ? "yes" : "NO", m.phases.read * ns, m.phases.lookup * ns,
+                        m.phases.save * ns);
         };
-        fila("in order", k);
-        fila("shuffled", kb);
+        row("in order", k);
+        row("shuffled", ks);
     }
     std::printf("(goal: a ratio of at least 5 at 1,000,000 entries, keys looked up in order)\n");
     fs::remove_all(work);
