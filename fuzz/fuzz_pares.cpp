@@ -1,7 +1,8 @@
 // Differential fuzzing of the data-file component's pair list: a script of
-// adds at the end, inserts at the front and removals, decoded from the input,
-// runs against the list and against a plain model (a vector searched by
-// case-folded key); order, keys and texts must agree after every step.
+// adds at the end, inserts at the front, removals and lookups, decoded from
+// the input, runs against the list and against a plain model (a vector
+// searched by case-folded key); order, keys, texts and lookups must agree
+// after every step.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Modelo m;
     std::size_t at = 0;
     while (at + 2 <= size) {
-        const int op = data[at] % 3;
+        const int op = data[at] % 4;
         const std::size_t largo = std::min<std::size_t>(data[at + 1] % 8, size - at - 2);
         std::string clave(reinterpret_cast<const char*>(data + at + 2), largo);
         at += 2 + largo;
@@ -51,13 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (op == 1) {
             if (lista.insertar_al_frente(clave, texto) == hay) std::abort();
             if (!hay) m.entradas.emplace(m.entradas.begin(), clave, texto);
-        } else {
+        } else if (op == 2) {
             if (lista.quitar(clave) != hay) std::abort();
             if (hay) m.entradas.erase(m.buscar(clave));
-        }
+        }  // 3: only the lookup below
+        // A lookup starts from the entry after the one found last, which the
+        // changes must not leave stale.
         kvario::Entrada e;
-        if (lista.buscar(clave, e) != (m.buscar(clave) != m.entradas.end())) std::abort();
+        const auto en_modelo = m.buscar(clave);
+        if (lista.buscar(clave, e) != (en_modelo != m.entradas.end())) std::abort();
+        if (en_modelo != m.entradas.end() && e.texto != en_modelo->second) std::abort();
         comparar(lista, m);
+    }
+    // Every key looked up in list order, then backwards.
+    for (std::size_t k = 0; k < 2 * m.entradas.size(); ++k) {
+        const auto& [clave, texto] =
+            m.entradas[k < m.entradas.size() ? k : 2 * m.entradas.size() - 1 - k];
+        kvario::Entrada e;
+        if (!lista.buscar(clave, e) || e.texto != texto) std::abort();
     }
     return 0;
 }

@@ -3,7 +3,9 @@
 // created by its programmatic identifier and called by name reading it,
 // looking up every key and saving it, beside a Python script that splits the
 // same file into a dict and writes it back. Each time is the best of three
-// runs.
+// runs. The keys are looked up in the order they were filed, as the programs
+// read a data file back; a second line shows the same runs with the keys
+// looked up in a shuffled order, and what each phase costs an entry.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,23 +63,54 @@ std::string read_all(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-double kvario_once(const fs::path& data, int entries) {
-    auto start = std::chrono::steady_clock::now();
+// The seconds each phase of one run took.
+struct Phases {
+    double read = 0, lookup = 0, save = 0;
+    double total() const { return read + lookup + save; }
+};
+
+// One run: read, look up every key in the order `order` gives (1-based
+// entry numbers), save.
+Phases kvario_once(const fs::path& data, int entries, const std::vector<int>& order) {
+    using clock = std::chrono::steady_clock;
+    const auto secs = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    Phases f;
+    const auto t0 = clock::now();
     kvario::Kvario k;
     k.UbicacionArchivo2(data);
     if (!k.LeerDatos() || k.Cantidad_de_Elementos() != entries) {
         std::fprintf(stderr, "bench_kvario: reading failed: %s\n", k.MensajeError().c_str());
         std::exit(1);
     }
+    const auto t1 = clock::now();
     std::size_t total = 0;
     char buf[16];
-    for (int i = 1; i <= entries; ++i) total += k.Get_Valor(key(i, buf)).size();
+    for (int i : order) total += k.Get_Valor(key(i, buf)).size();
+    const auto t2 = clock::now();
     if (total != std::size_t(entries) * 8 || !k.EscribirDatos()) {
         std::fprintf(stderr, "bench_kvario: lookup or save failed\n");
         std::exit(1);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto t3 = clock::now();
+    f.read = secs(t0, t1);
+    f.lookup = secs(t1, t2);
+    f.save = secs(t2, t3);
+    return f;
 }
+
+// The best of three runs, phase by phase and in all.
+struct Best {
+    Phases phases{1e9, 1e9, 1e9};
+    double total = 1e9;
+    void add(const Phases& f) {
+        phases.read = std::min(phases.read, f.read);
+        phases.lookup = std::min(phases.lookup, f.lookup);
+        phases.save = std::min(phases.save, f.save);
+        total = std::min(total, f.total());
+    }
+};
 
 double python_once(const fs::path& data, const fs::path& out, const fs::path& time_file) {
     auto r = platform::Ejecutar_y_Esperar({KVARIO_BENCH_PYTHON, KVARIO_BENCH_SCRIPT, data.string(),
@@ -101,29 +136,43 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%10s %8s %12s %12s %10s %8s %s\n", "entries", "MB", "kvario s", "python s",
-                "kvario ns", "ratio", "same output");
+    // The last three columns: each phase's best time, in ns an entry.
+    std::printf("%10s %8s %9s %10s %10s %10s %7s %5s %6s %6s %6s\n", "entries", "MB", "lookups",
+                "kvario s", "python s", "kvario ns", "ratio", "same", "read", "lookup", "save");
     for (int n : sizes) {
         const fs::path data = work / "datos.txt", out = work / "python.txt";
         write_data_file(data, n);
         const std::string original = read_all(data);
+        std::vector<int> in_order(std::size_t(n), 0);
+        std::iota(in_order.begin(), in_order.end(), 1);
+        std::vector<int> shuffled = in_order;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(20261213));
         // Each side's runs follow one another: memory a large run has just
         // given back is slower to take again in some virtual machines, which
         // would charge each side for the other's run.
-        double k = 1e9, p = 1e9;
-        for (int run = 0; run < 3; ++run) k = std::min(k, kvario_once(data, n));
+        Best k, ks;
+        double p = 1e9;
+        for (int run = 0; run < 3; ++run) k.add(kvario_once(data, n, in_order));
+        for (int run = 0; run < 3; ++run) ks.add(kvario_once(data, n, shuffled));
         for (int run = 0; run < 3 && p > 0; ++run)
             p = std::min(p, python_once(data, out, work / "time.txt"));
-        if (p <= 0) {
-            std::printf("%10d %8.1f %12.3f %12s %10.0f %8s %s\n", n, original.size() / 1e6, k, "-",
-                        k * 1e9 / n, "-", read_all(data) == original ? "yes" : "NO");
-            continue;
-        }
-        const bool same = read_all(data) == original && read_all(out) == original;
-        std::printf("%10d %8.1f %12.3f %12.3f %10.0f %7.1fx %s\n", n, original.size() / 1e6, k, p,
-                    k * 1e9 / n, p / k, same ? "yes" : "NO");
+        const bool same = read_all(data) == original && (p <= 0 || read_all(out) == original);
+        const auto row = [&](const char* order, const Best& m) {
+            const double ns = 1e9 / n;
+            char python[16] = "-", ratio[16] = "-";
+            if (p > 0) {
+                std::snprintf(python, sizeof python, "%.3f", p);
+                std::snprintf(ratio, sizeof ratio, "%.1fx", p / m.total);
+            }
+            std::printf("%10d %8.1f %9s %10.3f %10s %10.0f %7s %5s %6.0f %6.0f %6.0f\n", n,
+                        original.size() / 1e6, order, m.total, python, m.total * ns, ratio,
+                        same ? "yes" : "NO", m.phases.read * ns, m.phases.lookup * ns,
+                        m.phases.save * ns);
+        };
+        row("in order", k);
+        row("shuffled", ks);
     }
-    std::printf("(goal: a ratio of at least 5 at 1,000,000 entries)\n");
+    std::printf("(goal: a ratio of at least 5 at 1,000,000 entries, keys looked up in order)\n");
     fs::remove_all(work);
     return 0;
 }

@@ -196,44 +196,82 @@ int ClassInfo::find(std::string_view member) const {
 
 Object::~Object() = default;
 
-Variant invoke(Object& object, int member, unsigned kinds, std::span<const Arg> args) {
+TextFunction Object::text_function(int) const {
+    return nullptr;
+}
+
+namespace {
+
+// The member a call runs and the kind it runs as, after the checks every call
+// makes: 438 when the object lacks the member or all the kinds asked for, 450
+// when the number of arguments is wrong. `last_is_object`: the last argument
+// is an object, which an assignment gives to a set.
+struct Chosen {
+    const Member& m;
+    CallKind kind;
+};
+
+Chosen choose(Object& object, int member, unsigned kinds, std::size_t count, bool last_is_object) {
     const std::vector<Member>& members = object.class_info().members();
-    if (member < 0 || std::size_t(member) >= members.size())
+    if (member < 0 || std::size_t(member) >= members.size()) [[unlikely]]
         throw ComponentError(err::no_such_member);
     const Member& m = members[std::size_t(member)];
     const unsigned usable = kinds & m.kinds;
-    if (usable == 0) throw ComponentError(err::no_such_member);
+    if (usable == 0) [[unlikely]]
+        throw ComponentError(err::no_such_member);
 
     CallKind kind;
     if (usable & call_method) {
         kind = call_method;
     } else if (usable & call_get) {
         kind = call_get;
-    } else if ((usable & call_set) &&
-               (!(usable & call_let) ||
-                (!args.empty() && args.back().type() == Variant::Type::object))) {
+    } else if ((usable & call_set) && (!(usable & call_let) || (count > 0 && last_is_object))) {
         kind = call_set;
     } else {
         kind = call_let;
     }
     const bool assigns = kind == call_let || kind == call_set;
-    if (args.size() != m.params.size() + (assigns ? 1 : 0))
+    if (count != m.params.size() + (assigns ? 1 : 0)) [[unlikely]]
         throw ComponentError(errnum::wrong_arguments);
+    return {m, kind};
+}
+
+// The type argument i converts to: its parameter's, the value type for the
+// value a let assigns, an object for the one a set assigns.
+Variant::Type type_of_argument(const Chosen& c, std::size_t i) {
+    if (i < c.m.params.size()) return c.m.params[i].type;
+    return c.kind == call_set ? Variant::Type::object : c.m.value_type;
+}
+
+}  // namespace
+
+Variant invoke(Object& object, int member, unsigned kinds, std::span<const Arg> args) {
+    const Chosen c = choose(object, member, kinds, args.size(),
+                            !args.empty() && args.back().type() == Variant::Type::object);
 
     // Arguments converted to the parameter types; a few fit without allocating.
     Arguments work(args.size());
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        Variant::Type t = i < m.params.size() ? m.params[i].type : m.value_type;
-        if (assigns && i == m.params.size() && kind == call_set) t = Variant::Type::object;
-        work.add([&] { return args[i].converted(t); });
-    }
+    for (std::size_t i = 0; i < args.size(); ++i)
+        work.add([&] { return args[i].converted(type_of_argument(c, i)); });
 
-    Variant result = object.invoke(member, kind, work.span());
+    Variant result = object.invoke(member, c.kind, work.span());
 
-    for (std::size_t i = 0; i < m.params.size(); ++i) {
-        if (m.params[i].by_ref && args[i].target()) *args[i].target() = std::move(work.span()[i]);
+    for (std::size_t i = 0; i < c.m.params.size(); ++i) {
+        if (c.m.params[i].by_ref && args[i].target()) *args[i].target() = std::move(work.span()[i]);
     }
     return result;
+}
+
+TextFunction text_function(Object& object, int member, unsigned kinds, std::size_t count) {
+    const Chosen c = choose(object, member, kinds, count, false);
+    if (c.kind != call_method && c.kind != call_get) return nullptr;
+    const auto as_is = [](Variant::Type t) {
+        return t == Variant::Type::text || t == Variant::Type::empty;
+    };
+    if (!as_is(c.m.value_type)) return nullptr;
+    for (const Parameter& p : c.m.params)
+        if (!as_is(p.type)) return nullptr;
+    return object.text_function(member);
 }
 
 Variant invoke(Object& object, std::string_view member, unsigned kinds, std::span<const Arg> args) {

@@ -162,6 +162,7 @@ std::string defecto_de(const Entrada& e) {
 const comp::ClassTable<ClsURL>& ClsURL::table() {
     using comp::call_get, comp::call_let, comp::call_method, comp::call_set;
     using A = std::span<Variant>;
+    using V = std::span<const std::string_view>;
     using K = comp::CallKind;
     // Built once: every call of a member passes through here.
     static const comp::ClassTable<ClsURL> t = [] {
@@ -245,6 +246,28 @@ const comp::ClassTable<ClsURL>& ClsURL::table() {
                  }},
                 {{"Cantidad_de_Elementos", call_get, {}, T::int32},
                  [](ClsURL& o, K, A) -> Variant { return o.Cantidad_de_Elementos(); }},
+            },
+            // The members typed clients call most, also run directly with
+            // the caller's texts: a save adds and a read looks up hundreds of
+            // thousands of entries.
+            {
+                {"ADD_Valor",
+                 [](comp::Object& o, V t) -> std::string {
+                     static_cast<ClsURL&>(o).ADD_Valor(t[0], t[1]);
+                     return {};
+                 }},
+                {"ADD_Valor_Header",
+                 [](comp::Object& o, V t) -> std::string {
+                     static_cast<ClsURL&>(o).ADD_Valor_Header(t[0], t[1]);
+                     return {};
+                 }},
+                {"DEL_Valor",
+                 [](comp::Object& o, V t) -> std::string {
+                     static_cast<ClsURL&>(o).DEL_Valor(t[0]);
+                     return {};
+                 }},
+                {"Get_Valor",
+                 [](comp::Object& o, V t) { return static_cast<ClsURL&>(o).Get_Valor(t[0]); }},
             });
     }();
     return t;

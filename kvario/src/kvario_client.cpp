@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <iterator>
+#include <vector>
 
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
@@ -34,8 +35,7 @@ Kvario::Kvario(comp::Dispatch objeto) : objeto_(std::move(objeto)) {
     ids_.fill(-1);
 }
 
-comp::Variant Kvario::llamar(Miembro miembro, unsigned kinds,
-                             std::initializer_list<comp::Arg> args) {
+int Kvario::id_de(Miembro miembro) {
     // The names of the members, in the order of Miembro.
     static constexpr std::string_view kNombres[] = {
         "colDatosURL",
@@ -60,8 +60,42 @@ comp::Variant Kvario::llamar(Miembro miembro, unsigned kinds,
     };
     static_assert(std::size(kNombres) == std::size_t(Miembro::cuenta));
     int& id = ids_[std::size_t(miembro)];
-    if (id < 0) id = objeto_.member_id(kNombres[std::size_t(miembro)]);
-    return objeto_.invoke(id, kinds, std::span<const comp::Arg>(args.begin(), args.size()));
+    if (id < 0) [[unlikely]]
+        id = objeto_.member_id(kNombres[std::size_t(miembro)]);
+    return id;
+}
+
+comp::Variant Kvario::llamar(Miembro miembro, unsigned kinds,
+                             std::initializer_list<comp::Arg> args) {
+    return objeto_.invoke(id_de(miembro), kinds,
+                          std::span<const comp::Arg>(args.begin(), args.size()));
+}
+
+std::string Kvario::llamar_con_textos(Miembro miembro, unsigned kinds,
+                                      std::initializer_list<std::string_view> textos) {
+    const std::size_t i = std::size_t(miembro);
+    comp::Object* o = objeto_.object().get();
+    if (o && directas_[i]) [[likely]]
+        return directas_[i](*o, std::span<const std::string_view>(textos.begin(), textos.size()));
+    return llamar_sin_directa(miembro, kinds, textos);
+}
+
+// Out of line, so the direct call above stays short: the first call of a
+// member looks its direct form up (throwing as a call would when the member
+// cannot be called so); an object without one is called late-bound.
+std::string Kvario::llamar_sin_directa(Miembro miembro, unsigned kinds,
+                                       std::initializer_list<std::string_view> textos) {
+    const std::size_t i = std::size_t(miembro);
+    comp::Object* o = objeto_.object().get();
+    if (o && !directas_vistas_[i]) {
+        directas_[i] = comp::text_function(*o, id_de(miembro), kinds, textos.size());
+        directas_vistas_[i] = true;
+        if (directas_[i])
+            return directas_[i](*o,
+                                std::span<const std::string_view>(textos.begin(), textos.size()));
+    }
+    const std::vector<comp::Arg> args(textos.begin(), textos.end());
+    return objeto_.invoke(id_de(miembro), kinds, args).to_text();
 }
 
 comp::Dispatch Kvario::colDatosURL() {
@@ -81,7 +115,7 @@ bool Kvario::Crear_indice_de_elementos() {
 }
 
 void Kvario::ADD_Valor(std::string_view Codigo, std::string_view Valor) {
-    llamar(Miembro::ADD_Valor, kLlamar, {Codigo, Valor});
+    llamar_con_textos(Miembro::ADD_Valor, kLlamar, {Codigo, Valor});
 }
 
 std::string Kvario::Version() {
@@ -89,15 +123,15 @@ std::string Kvario::Version() {
 }
 
 void Kvario::ADD_Valor_Header(std::string_view Codigo, std::string_view Valor) {
-    llamar(Miembro::ADD_Valor_Header, kLlamar, {Codigo, Valor});
+    llamar_con_textos(Miembro::ADD_Valor_Header, kLlamar, {Codigo, Valor});
 }
 
 void Kvario::DEL_Valor(std::string_view Codigo) {
-    llamar(Miembro::DEL_Valor, kLlamar, {Codigo});
+    llamar_con_textos(Miembro::DEL_Valor, kLlamar, {Codigo});
 }
 
 std::string Kvario::Get_Valor(std::string_view Codigo) {
-    return llamar(Miembro::Get_Valor, kLlamar, {Codigo}).to_text();
+    return llamar_con_textos(Miembro::Get_Valor, kLlamar, {Codigo});
 }
 
 std::string Kvario::GETidx_Key(std::int32_t indice_numerico) {

@@ -312,8 +312,10 @@ void ListaPares::rehacer_indice(std::size_t nuevas) {
     lapidas_ = 0;
 }
 
-bool ListaPares::insertar(bool al_frente, std::string_view clave, std::string_view texto,
-                          std::uint64_t h, bool sin_separadores) {
+// Inlined where it is used: a read inserts a million entries in a row.
+[[gnu::always_inline]] inline bool ListaPares::insertar(bool al_frente, std::string_view clave,
+                                                        std::string_view texto, std::uint64_t h,
+                                                        bool sin_separadores) {
     if (clave.size() >= kClaveAparte || texto.size() >= kClaveAparte)
         throw std::length_error("texto demasiado largo");
     if ((cuenta_ + lapidas_ + 1) * 2 > casillas_) {
@@ -392,6 +394,7 @@ void ListaPares::agregar_varias(std::span<const Entrada> entradas, bool sin_sepa
 }
 
 void ListaPares::quitar_casilla(std::size_t c) {
+    if (refs()[c] == ultimo_) ultimo_ = kNinguno;
     Registro& r = registro(refs()[c]);
     (r.ant != kNinguno ? registro(r.ant).sig : cabeza_) = r.sig;
     (r.sig != kNinguno ? registro(r.sig).ant : cola_) = r.ant;
@@ -417,6 +420,7 @@ void ListaPares::quitar_casilla(std::size_t c) {
 }
 
 void ListaPares::compactar() {
+    ultimo_ = kNinguno;  // every record moves
     std::vector<std::unique_ptr<Bloque>> vieja = std::move(arena_);
     arena_.clear();
     bases_.clear();
@@ -468,9 +472,24 @@ void ListaPares::quitar_primero() {
 
 bool ListaPares::buscar(std::string_view clave, Entrada& e) const {
     if (cuenta_ == 0) return false;
+    if (ultimo_ != kNinguno) {
+        // The entry after the last one found: a live record, so a key equal
+        // to its key is filed there and nowhere else.
+        const std::uint32_t sig = registro(ultimo_).sig;
+        if (sig != kNinguno) {
+            const Registro& r = registro(sig);
+            if ((r.largo_clave & ~kClaveAparte) == clave.size() &&
+                iguales(entrada_de(r).clave, clave)) {
+                ultimo_ = sig;
+                e = entrada_de(r);
+                return true;
+            }
+        }
+    }
     const std::size_t c = casilla_de(clave, hash_de(clave), nullptr);
     if (c == kNingunaCasilla) return false;
-    e = entrada_de(registro(refs()[c]));
+    ultimo_ = refs()[c];
+    e = entrada_de(registro(ultimo_));
     return true;
 }
 

@@ -16,6 +16,9 @@
 //   the table is rebuilt from the records when tombstones pile up.
 // Removed entries leave their records behind; once that garbage outweighs the
 // live records, the arena is rebuilt in list order.
+// Programs mostly look keys up in the order they were filed, so a lookup first
+// tries the entry after the one found last: the next record in the arena,
+// without a hash or a probe of the index.
 #pragma once
 
 #include <cstddef>
@@ -59,7 +62,8 @@ class ListaPares {
     bool quitar(std::string_view clave);
     void quitar_primero();
 
-    // The entry of a key; false when there is none.
+    // The entry of a key; false when there is none. Fastest when the key is
+    // that of the entry after the one found last.
     bool buscar(std::string_view clave, Entrada& e) const;
     // The entry at a 1-based position (walks the list); false outside 1..size.
     bool en_posicion(std::size_t posicion, Entrada& e) const;
@@ -111,6 +115,9 @@ class ListaPares {
 
     std::uint32_t cabeza_ = kNinguno, cola_ = kNinguno;
     std::size_t cuenta_ = 0;
+    // The record the last successful lookup found: always a live record, or
+    // kNinguno (its removal and compaction forget it).
+    mutable std::uint32_t ultimo_ = kNinguno;
     bool con_separadores_ = false;
 
     std::unique_ptr<Bloque> marcas_;  // per slot: 0 free, 1 tombstone, else 2 + 8 bits of the hash

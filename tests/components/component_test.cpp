@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../support/temp_folder.hpp"
@@ -316,4 +319,89 @@ TEST_F(ProbeTest, CInterfaceMessageHandlerReceivesComponentMessages) {
     EXPECT_EQ(seen.buttons, int(platform::Buttons::yes_no));
     EXPECT_EQ(seen.icon, int(platform::Icon::question));
     orvex_set_message_handler(nullptr, nullptr);
+}
+
+namespace {
+
+// A class with direct forms of some members, beside members that convert
+// their arguments or are assigned.
+class Directa final : public comp::TableObject<Directa> {
+  public:
+    static const comp::ClassTable<Directa>& table() {
+        using T = Variant::Type;
+        using A = std::span<Variant>;
+        using V = std::span<const std::string_view>;
+        static const comp::ClassTable<Directa> t(
+            "Directa",
+            {
+                {{"Une",
+                  comp::call_method,
+                  {{"a", T::text, true}, {"b", T::empty, false}},
+                  T::text},
+                 [](Directa& o, comp::CallKind, A a) -> Variant {
+                     return o.une(a[0].view(), a[1].view());
+                 }},
+                {{"Doble", comp::call_method, {{"n", T::int32, false}}, T::text},
+                 [](Directa&, comp::CallKind, A a) -> Variant {
+                     return std::to_string(2 * a[0].to_int32());
+                 }},
+                {{"Nombre", comp::call_get | comp::call_let, {}, T::text},
+                 [](Directa& o, comp::CallKind kind, A a) -> Variant {
+                     if (kind == comp::call_let) o.nombre_ = a[0].text();
+                     return o.nombre_;
+                 }},
+            },
+            {
+                {"une",
+                 [](comp::Object& o, V t) { return static_cast<Directa&>(o).une(t[0], t[1]); }},
+                {"Doble", [](comp::Object&, V) { return std::string("nunca"); }},
+                {"Nombre", [](comp::Object& o, V) { return static_cast<Directa&>(o).nombre_; }},
+            });
+        return t;
+    }
+    std::string une(std::string_view a, std::string_view b) {
+        ++llamadas;
+        return std::string(a) + "+" + std::string(b);
+    }
+    int llamadas = 0;
+
+  private:
+    std::string nombre_;
+};
+
+}  // namespace
+
+// The direct form of a member is handed out only where it does what a
+// late-bound call does, after the same checks.
+TEST(ComponentTextFunction, GivenOnlyWhereACallWithTextsNeedsNoConversion) {
+    auto o = std::make_shared<Directa>();
+    const comp::ClassInfo& info = o->class_info();
+    const int une = info.find("UNE"), doble = info.find("Doble"), nombre = info.find("Nombre");
+
+    comp::TextFunction f = comp::text_function(*o, une, comp::call_method | comp::call_get, 2);
+    ASSERT_NE(f, nullptr);
+    const std::string_view textos[] = {"ab", "cd"};
+    EXPECT_EQ(f(*o, std::span<const std::string_view>(textos)), "ab+cd");
+    const Arg args[] = {"ab", "cd"};
+    EXPECT_EQ(comp::invoke(*o, une, comp::call_method, args), Variant("ab+cd"));
+    EXPECT_EQ(o->llamadas, 2);
+
+    // A conversion, or an assignment, takes the late-bound call.
+    EXPECT_EQ(comp::text_function(*o, doble, comp::call_method, 1), nullptr);
+    EXPECT_EQ(comp::text_function(*o, nombre, comp::call_let, 1), nullptr);
+    const Arg nombre_nuevo[] = {"Peña"};
+    comp::invoke(*o, nombre, comp::call_let, nombre_nuevo);
+    f = comp::text_function(*o, nombre, comp::call_method | comp::call_get, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f(*o, {}), "Peña");
+    // The checks of a call, with its error numbers.
+    EXPECT_EQ(error_of([&] { comp::text_function(*o, une, comp::call_method, 1); }), 450);
+    EXPECT_EQ(error_of([&] { comp::text_function(*o, une, comp::call_let, 2); }), 438);
+    EXPECT_EQ(error_of([&] { comp::text_function(*o, 99, comp::call_method, 0); }), 438);
+}
+
+// Objects without direct forms, such as the probe, are called late-bound.
+TEST_F(ProbeTest, ObjectsWithoutDirectFormsGiveNone) {
+    comp::ObjectRef o = comp::CreateObject("OrvexProbe.Contador");
+    EXPECT_EQ(comp::text_function(*o, o->class_info().find("Eco"), comp::call_method, 1), nullptr);
 }

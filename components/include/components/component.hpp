@@ -76,6 +76,12 @@ class ORVEX_COMPONENT_API ComponentError : public std::runtime_error {
 class Object;
 using ObjectRef = std::shared_ptr<Object>;
 
+// A member run directly with texts lent for the call, its result a text (""
+// for a member without a value): the calls typed clients make most, without
+// building a Variant for each argument and the result. Only ever called with
+// the object that gave it.
+using TextFunction = std::string (*)(Object& self, std::span<const std::string_view> texts);
+
 // A value passed to or returned by a member: empty, text (Windows-1252 bytes),
 // Boolean, 32-bit integer or object (an empty ObjectRef is "no object").
 //
@@ -210,6 +216,12 @@ class ORVEX_COMPONENT_API Object {
     // member may assign its by-reference parameters there. Errors are thrown
     // as ComponentError.
     virtual Variant invoke(int member, CallKind kind, std::span<Variant> args) = 0;
+    // The direct form of a member whose parameters take texts or any value
+    // and whose value is a text or any value, when the object has one (none
+    // by default). Called with as many texts as the member has parameters, it
+    // does what invoke does when the member is called as a method or get with
+    // those texts, and gives the result's text.
+    virtual TextFunction text_function(int member) const;
 };
 
 // A class described once: each entry is a member's description (name, call
@@ -225,12 +237,24 @@ struct MemberEntry {
 template <class C>
 class ClassTable {
   public:
-    ClassTable(std::string name, std::vector<MemberEntry<C>> entries)
-        : info_(std::move(name), descriptions(entries)) {
+    // `direct`: the direct forms of members (see Object::text_function), by
+    // member name; each casts the object it is given to C.
+    ClassTable(std::string name, std::vector<MemberEntry<C>> entries,
+               std::vector<std::pair<std::string_view, TextFunction>> direct = {})
+        : info_(std::move(name), descriptions(entries)), text_(entries.size(), nullptr) {
         run_.reserve(entries.size());
         for (const MemberEntry<C>& e : entries) run_.push_back(e.run);
+        for (const auto& [member, f] : direct) {
+            const int i = info_.find(member);
+            if (i < 0) throw std::logic_error("no member " + std::string(member));
+            text_[std::size_t(i)] = f;
+        }
     }
     const ClassInfo& info() const { return info_; }
+    TextFunction text_function(int member) const {
+        return member >= 0 && std::size_t(member) < text_.size() ? text_[std::size_t(member)]
+                                                                 : nullptr;
+    }
     Variant invoke(C& self, int member, CallKind kind, std::span<Variant> args) const {
         if (member < 0 || std::size_t(member) >= run_.size())
             throw ComponentError(platform::err::no_such_member);
@@ -247,6 +271,7 @@ class ClassTable {
 
     ClassInfo info_;
     std::vector<Variant (*)(C&, CallKind, std::span<Variant>)> run_;
+    std::vector<TextFunction> text_;
 };
 
 // An object whose class is described by a ClassTable: C provides
@@ -260,6 +285,7 @@ class TableObject : public Object {
     Variant invoke(int member, CallKind kind, std::span<Variant> args) override {
         return table_.invoke(static_cast<C&>(*this), member, kind, args);
     }
+    TextFunction text_function(int member) const override { return table_.text_function(member); }
 
   private:
     const ClassTable<C>& table_;
@@ -310,6 +336,14 @@ ORVEX_COMPONENT_API Variant invoke(Object& object, std::string_view member, unsi
                                    std::span<const Arg> args);
 ORVEX_COMPONENT_API Variant invoke(Object& object, int member, unsigned kinds,
                                    std::span<const Arg> args);
+// The direct form of a member called with texts, when the object has one
+// (see Object::text_function), for calls as `kinds` with `count` texts. The
+// checks invoke makes on every call are made here once, and throw as there
+// (438, 450): they depend on nothing else. Null when the object has none, or
+// when such a call would convert an argument or the result, or assign: invoke
+// is used then.
+ORVEX_COMPONENT_API TextFunction text_function(Object& object, int member, unsigned kinds,
+                                               std::size_t count);
 
 // A late-bound reference to an object, as client code holds it.
 class ORVEX_COMPONENT_API Dispatch {

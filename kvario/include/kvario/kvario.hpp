@@ -122,6 +122,13 @@ class Kvario {
     // its index kept, so a call costs no name lookup.
     components::Variant llamar(Miembro miembro, unsigned kinds,
                                std::initializer_list<components::Arg> args);
+    // A member called with texts for its text: through the object's direct
+    // form of the member when it has one (looked up once), else by llamar.
+    std::string llamar_con_textos(Miembro miembro, unsigned kinds,
+                                  std::initializer_list<std::string_view> textos);
+    [[gnu::noinline]] std::string llamar_sin_directa(
+        Miembro miembro, unsigned kinds, std::initializer_list<std::string_view> textos);
+    int id_de(Miembro miembro);
 
     // The text of a path for the component: the path as Windows-1252 text
     // when it can be written so; otherwise (a folder named in another script,
@@ -135,6 +142,9 @@ class Kvario {
 
     components::Dispatch objeto_;
     std::array<int, std::size_t(Miembro::cuenta)> ids_;  // member indices; -1 until looked up
+    // The members' direct forms, once looked up (null: none, use llamar).
+    std::array<components::TextFunction, std::size_t(Miembro::cuenta)> directas_{};
+    std::array<bool, std::size_t(Miembro::cuenta)> directas_vistas_{};
     // The folder opened for texto_para, or the file opened for
     // UbicacionArchivoPropio, while the component is pointed at it.
     std::shared_ptr<const int> abierto_;
