@@ -68,10 +68,23 @@ class Escritor {
     void escribir(std::string_view bytes);
     // An entry's text and the "&" that ends it.
     void escribir_entrada(std::string_view texto) {
-        if (lleno_ + texto.size() + 1 <= kTamano) {
-            std::memcpy(buf_ + lleno_, texto.data(), texto.size());
-            buf_[lleno_ + texto.size()] = '&';
-            lleno_ += texto.size() + 1;
+        const std::size_t n = texto.size();
+        if (lleno_ + n + 1 <= kTamano) {
+            char* d = buf_ + lleno_;
+            const char* s = texto.data();
+            // Most entries are short: copied by two moves of a fixed size
+            // that overlap, without a call.
+            if (n >= 16 && n <= 32) {
+                std::memcpy(d, s, 16);
+                std::memcpy(d + n - 16, s + n - 16, 16);
+            } else if (n >= 8 && n < 16) {
+                std::memcpy(d, s, 8);
+                std::memcpy(d + n - 8, s + n - 8, 8);
+            } else {
+                std::memcpy(d, s, n);
+            }
+            d[n] = '&';
+            lleno_ += n + 1;
             return;
         }
         escribir(texto);

@@ -70,9 +70,12 @@ std::size_t igual_de(const Entrada& e, bool claves_sin_igual) {
 // Whether a save writes the entry: both its key and its value are non-blank.
 // Key and value split at the first "=" (an entry without a key, "=" first,
 // has none).
-bool se_graba(std::string_view texto, std::size_t igual) {
-    if (igual == std::string_view::npos || igual == 0) return false;
-    return no_blanco(texto.substr(0, igual)) && no_blanco(texto.substr(igual + 1));
+inline bool se_graba(std::string_view texto, std::size_t igual) {
+    if (igual == std::string_view::npos || igual == 0 || igual + 1 >= texto.size()) return false;
+    // Keys and values mostly begin with a byte other than a blank: the save's
+    // loop then looks no further.
+    return (texto[0] != ' ' || no_blanco(texto.substr(0, igual))) &&
+           (texto[igual + 1] != ' ' || no_blanco(texto.substr(igual + 1)));
 }
 bool se_graba(std::string_view texto) {
     return se_graba(texto, texto.find('='));
