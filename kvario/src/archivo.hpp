@@ -66,34 +66,50 @@ class Escritor {
     // from the finished file. Called before anything is written.
     void copiar_en(std::function<int()> abrir, std::function<bool()> al_final);
     void escribir(std::string_view bytes);
-    // An entry's text and the "&" that ends it.
-    void escribir_entrada(std::string_view texto) {
-        const std::size_t n = texto.size();
-        if (lleno_ + n + 1 <= kTamano) {
-            char* d = buf_ + lleno_;
-            const char* s = texto.data();
-            // Most entries are short: copied by two moves of a fixed size
-            // that overlap, without a call.
-            if (n >= 16 && n <= 32) {
-                std::memcpy(d, s, 16);
-                std::memcpy(d + n - 16, s + n - 16, 16);
-            } else if (n >= 8 && n < 16) {
-                std::memcpy(d, s, 8);
-                std::memcpy(d + n - 8, s + n - 8, 8);
-            } else {
-                std::memcpy(d, s, n);
+    // The text of each entry that `se_escribe` accepts, each ended by "&";
+    // the number written. The buffer's place stays in registers meanwhile.
+    template <typename Entradas, typename Filtro>
+    std::size_t escribir_entradas(const Entradas& entradas, Filtro se_escribe) {
+        std::size_t escritas = 0;
+        char* buf = buf_;
+        std::size_t lleno = lleno_;
+        for (const auto e : entradas) {
+            if (!se_escribe(e)) continue;
+            ++escritas;
+            if (lleno + e.texto.size() + 1 <= kTamano) {
+                lleno += poner(buf + lleno, e.texto);
+                continue;
             }
-            d[n] = '&';
-            lleno_ += n + 1;
-            return;
+            lleno_ = lleno;
+            escribir(e.texto);
+            escribir("&");
+            buf = buf_;
+            lleno = lleno_;
         }
-        escribir(texto);
-        escribir("&");
+        lleno_ = lleno;
+        return escritas;
     }
     static constexpr std::size_t kTamano = 256 << 10;  // the buffer
     void cerrar();  // flushes and closes its own file; throws when anything failed
 
   private:
+    // Puts a text and "&" at `d`; the bytes put. Most entries are short: they
+    // are copied by two moves of a fixed size that overlap, without a call.
+    static std::size_t poner(char* d, std::string_view texto) {
+        const std::size_t n = texto.size();
+        const char* s = texto.data();
+        if (n >= 16 && n <= 32) {
+            std::memcpy(d, s, 16);
+            std::memcpy(d + n - 16, s + n - 16, 16);
+        } else if (n >= 8 && n < 16) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else {
+            std::memcpy(d, s, n);
+        }
+        d[n] = '&';
+        return n + 1;
+    }
     class Hilo;
     void vaciar();
     void empezar_hilo();

@@ -558,12 +558,10 @@ bool ClsURL::grabar(const std::string& ruta, Guardado* guardado, const fs::path*
                                        [guardado] { return guardado->asegurar(); });
             }
             const bool claves_sin_igual = !l.con_separadores();
-            for (const Entrada e : l) {
-                // Empty and blank values are not saved.
-                if (!se_graba(e.texto, igual_de(e, claves_sin_igual))) continue;
-                archivo->escribir_entrada(e.texto);
-                ++escritas;
-            }
+            // Empty and blank values are not saved.
+            escritas = archivo->escribir_entradas(l, [claves_sin_igual](const Entrada& e) {
+                return se_graba(e.texto, igual_de(e, claves_sin_igual));
+            });
             archivo->cerrar();
         }
     } catch (...) {
