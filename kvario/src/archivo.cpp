@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <forward_list>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -193,7 +196,115 @@ void leer_segmentos(std::string_view bytes, const Grupo& grupo) {
         grupo);
 }
 
-Escritor::Escritor(const fs::path& ruta) : buf_(new char[kBuffer]) {
+// The writing of a writer's full buffers into its file and the copy by a
+// thread of its own, from a ring of buffers: the writer fills the next buffer
+// while the thread writes those handed over before it. The copy is pushed
+// towards the disk as it goes, so flushing it at the end waits for little.
+// After a failure of its file the thread writes nothing more; after one of
+// the copy, only the file; either way it keeps taking buffers, so the writer
+// never waits on it.
+class Escritor::Hilo {
+  public:
+    // `primero`: the buffer the writer is filling, the first of the ring.
+    Hilo(int fd, int copia, char* primero, const std::function<bool()>& al_final)
+        : fd_(fd), copia_(copia), al_final_(al_final) {
+        ring_[0] = primero;
+        for (std::size_t i = 1; i < kBuffers; ++i) {
+            propios_[i - 1].reset(new char[kBuffer]);
+            ring_[i] = propios_[i - 1].get();
+        }
+        hilo_ = std::thread([this] { correr(); });
+    }
+    ~Hilo() {
+        if (!hilo_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> l(m_);
+            abandonar_ = true;
+        }
+        cv_.notify_all();
+        hilo_.join();
+    }
+    Hilo(const Hilo&) = delete;
+    Hilo& operator=(const Hilo&) = delete;
+
+    // Hands over the first `n` bytes of the buffer being filled and returns
+    // the next one, once the thread has written what that held.
+    char* entregar(std::size_t n) {
+        std::unique_lock<std::mutex> l(m_);
+        largos_[entregados_ % kBuffers] = n;
+        ++entregados_;
+        cv_.notify_all();
+        cv_.wait(l, [this] { return entregados_ - escritos_ < kBuffers; });
+        return ring_[entregados_ % kBuffers];
+    }
+    // The errno of a failure of the file so far, 0 when none.
+    int error() const { return error_.load(std::memory_order_relaxed); }
+    // Waits for everything handed over to be written to the file; the errno
+    // of its failure, 0 when none.
+    int escrito() {
+        std::unique_lock<std::mutex> l(m_);
+        fin_ = true;
+        cv_.notify_all();
+        cv_.wait(l, [this] { return escritos_ == entregados_; });
+        return error();
+    }
+    // Waits for the copy to be written and `al_final` to run; the errno of
+    // the copy's failure, 0 when none.
+    int terminar() {
+        escrito();
+        hilo_.join();
+        return error_copia_;
+    }
+
+  private:
+    static constexpr std::size_t kBuffers = 4;
+
+    void correr() {
+        off_t hecho = 0;
+        for (;;) {
+            std::unique_lock<std::mutex> l(m_);
+            cv_.wait(l, [this] { return abandonar_ || fin_ || escritos_ < entregados_; });
+            if (abandonar_) return;
+            if (escritos_ == entregados_) break;  // the end, and all written
+            const std::string_view bytes(ring_[escritos_ % kBuffers],
+                                         largos_[escritos_ % kBuffers]);
+            l.unlock();
+            if (error() == 0 && !platform::write_all(fd_, bytes))
+                error_.store(errno, std::memory_order_relaxed);
+            if (error() == 0 && error_copia_ == 0) {
+                if (platform::write_all(copia_, bytes))
+                    ::sync_file_range(copia_, hecho, off_t(bytes.size()), SYNC_FILE_RANGE_WRITE);
+                else
+                    error_copia_ = errno;
+                hecho += off_t(bytes.size());
+            }
+            l.lock();
+            ++escritos_;
+            l.unlock();
+            cv_.notify_all();
+        }
+        if (error() == 0 && error_copia_ == 0 && al_final_) {
+            errno = 0;
+            if (!al_final_()) error_copia_ = errno != 0 ? errno : EIO;
+        }
+    }
+
+    const int fd_, copia_;
+    const std::function<bool()> al_final_;
+    std::unique_ptr<char[]> propios_[kBuffers - 1];
+    char* ring_[kBuffers];
+    std::size_t largos_[kBuffers] = {};
+    std::size_t entregados_ = 0, escritos_ = 0;  // buffers handed over, written
+    bool fin_ = false, abandonar_ = false;
+    std::atomic<int> error_{0};
+    int error_copia_ = 0;  // the thread's alone until it has ended
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::thread hilo_;
+};
+
+Escritor::Escritor(const fs::path& ruta, bool de_paso)
+    : de_paso_(de_paso), propio_buf_(new char[kBuffer]), buf_(propio_buf_.get()) {
     // Written under a fresh name beside the file and renamed over it when
     // closed: a link planted at the name is replaced, never written through.
     std::error_code ec;
@@ -209,41 +320,108 @@ Escritor::Escritor(const fs::path& ruta) : buf_(new char[kBuffer]) {
     temporal_ = std::move(t.path);
 }
 
-Escritor::Escritor(int fd) : fd_(fd), propio_(false), buf_(new char[kBuffer]) {}
+Escritor::Escritor(int fd)
+    : fd_(fd), propio_(false), propio_buf_(new char[kBuffer]), buf_(propio_buf_.get()) {}
 
 Escritor::~Escritor() {
+    hilo_.reset();  // the thread stops before anything it uses goes
     if (propio_ && fd_ >= 0) ::close(fd_);
     platform::discard_temp(temporal_);
 }
 
+void Escritor::copiar_en(std::function<int()> abrir, std::function<bool()> al_final) {
+    abrir_copia_ = std::move(abrir);
+    al_final_ = std::move(al_final);
+}
+
+void Escritor::empezar_hilo() {
+    try {
+        copia_fd_ = abrir_copia_();
+    } catch (...) {
+        fallo_copia_ = std::current_exception();
+        return;
+    }
+    try {
+        hilo_ = std::make_unique<Hilo>(fd_, copia_fd_, buf_, al_final_);
+    } catch (...) {
+        // No thread to be had: both are written on this one.
+    }
+}
+
+void Escritor::copiar(std::string_view bytes) {
+    if (fallo_copia_ || bytes.empty()) return;
+    try {
+        if (copia_fd_ < 0) copia_fd_ = abrir_copia_();
+        if (!platform::write_all(copia_fd_, bytes)) fallar_errno(errno);
+    } catch (...) {
+        fallo_copia_ = std::current_exception();
+    }
+}
+
 void Escritor::vaciar() {
-    if (!platform::write_all(fd_, {buf_.get(), lleno_})) fallar_errno(errno);
+    // A second buffer's worth with a copy: the writing goes to a thread.
+    if (abrir_copia_ && copia_fd_ < 0 && !fallo_copia_) empezar_hilo();
+    if (hilo_) {
+        buf_ = hilo_->entregar(lleno_);
+        lleno_ = 0;
+        if (const int e = hilo_->error()) fallar_errno(e);
+        return;
+    }
+    const std::string_view bytes(buf_, lleno_);
+    if (!platform::write_all(fd_, bytes)) fallar_errno(errno);
+    if (abrir_copia_) copiar(bytes);
     lleno_ = 0;
 }
 
 void Escritor::escribir(std::string_view bytes) {
     if (lleno_ + bytes.size() > kBuffer) {
         vaciar();
-        if (bytes.size() > kBuffer) {
+        if (bytes.size() > kBuffer && !abrir_copia_) {
             if (!platform::write_all(fd_, bytes)) fallar_errno(errno);
             return;
         }
+        // Through the buffers, which the copy takes too.
+        while (bytes.size() > kBuffer) {
+            std::memcpy(buf_, bytes.data(), kBuffer);
+            lleno_ = kBuffer;
+            vaciar();
+            bytes.remove_prefix(kBuffer);
+        }
     }
-    std::memcpy(buf_.get() + lleno_, bytes.data(), bytes.size());
+    std::memcpy(buf_ + lleno_, bytes.data(), bytes.size());
     lleno_ += bytes.size();
 }
 
 void Escritor::cerrar() {
-    vaciar();
+    const std::string_view resto(buf_, lleno_);
+    if (hilo_) {
+        hilo_->entregar(lleno_);
+        if (const int e = hilo_->escrito()) fallar_errno(e);
+    } else if (!platform::write_all(fd_, resto)) {
+        fallar_errno(errno);
+    }
+    lleno_ = 0;
     const int fd = fd_;
     fd_ = -1;
     if (propio_ && ::close(fd) != 0) fallar_errno(errno);
     if (!temporal_.empty()) {
-        // replace_file also drops the name from the temporaries removed on a signal.
+        // Both also drop the name from the temporaries removed on a signal.
         std::error_code ec;
-        if (!platform::replace_file(temporal_, destino_, ec)) fallar_errno(ec.value());
+        if (!(de_paso_ ? platform::replace_scratch_file(temporal_, destino_, ec)
+                       : platform::replace_file(temporal_, destino_, ec)))
+            fallar_errno(ec.value());
         temporal_.clear();
     }
+    // The copy's failure, told once the file is in place.
+    if (hilo_) {
+        const int e = hilo_->terminar();
+        hilo_.reset();
+        buf_ = propio_buf_.get();
+        if (e != 0) fallar_errno(e);
+    } else if (abrir_copia_) {
+        copiar(resto);
+    }
+    if (fallo_copia_) std::rethrow_exception(fallo_copia_);
 }
 
 std::uint64_t largo_de(const fs::path& ruta) {
@@ -345,52 +523,26 @@ int Guardado::temporal() {
     return fd_;
 }
 
-bool Guardado::copiar_de(const fs::path& origen) {
-    Descriptor in{::open(origen.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) return false;
-    int out;
-    try {
-        out = temporal();
-    } catch (const Falla&) {
+bool Guardado::asegurar() {
+    if (fd_ < 0) {
+        errno = EBADF;
         return false;
     }
-    // The kernel copies the bytes; a file system that cannot gets a plain copy.
-    bool en_kernel = true;
-    for (;;) {
-        ssize_t n = ::copy_file_range(in.fd, nullptr, out, nullptr, 1 << 30, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 &&
-            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-            en_kernel = false;
-        } else if (n < 0) {
-            return false;
-        }
-        if (n <= 0) break;
-    }
-    if (!en_kernel) {
-        std::unique_ptr<char[]> buf(new char[kBuffer]);
-        for (;;) {
-            ssize_t n = leer(in.fd, buf.get(), kBuffer);
-            if (n < 0) return false;
-            if (n == 0) break;
-            if (!platform::write_all(out, {buf.get(), std::size_t(n)})) return false;
-        }
-    }
-    return true;
+    struct stat st;
+    if (::stat(destino_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::fchmod(fd_, st.st_mode & 07777) != 0)  // the data file keeps its permissions
+        return false;
+    asegurado_ = ::fsync(fd_) == 0;
+    return asegurado_;
 }
 
 bool Guardado::poner_en_lugar() {
-    int out;
     try {
-        out = temporal();
+        temporal();
     } catch (const Falla&) {
         return false;
     }
-    bool ok = true;
-    struct stat st;
-    if (::stat(destino_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ok = ::fchmod(out, st.st_mode & 07777) == 0;  // the data file keeps its permissions
-    ok = ok && ::fsync(out) == 0;
+    bool ok = asegurado_ || asegurar();
     ok = (::close(std::exchange(fd_, -1)) == 0) && ok;
     ok = ok && ::rename(temporal_.c_str(), destino_.c_str()) == 0;
     if (!ok) {

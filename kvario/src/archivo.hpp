@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,33 +48,83 @@ void leer_segmentos(
 // open descriptor that the caller keeps.
 class Escritor {
   public:
-    explicit Escritor(const std::filesystem::path& ruta);
+    // A file of its own is written under a fresh name beside `ruta` and
+    // renamed over it when closed. `de_paso`: a file written anew on every
+    // save, a by-product whose new content may be lost to a power cut; it is
+    // swapped into place without asking the file system to write it out first.
+    explicit Escritor(const std::filesystem::path& ruta, bool de_paso = false);
     explicit Escritor(int fd);
     ~Escritor();
     Escritor(const Escritor&) = delete;
     Escritor& operator=(const Escritor&) = delete;
+    // Also writes every byte into a second file, opened by `abrir` (which
+    // returns a descriptor the caller keeps, or throws) when first needed.
+    // When the bytes fill more than one buffer, both files are written by a
+    // thread of its own, which then runs `al_final` after the copy's last
+    // byte (false with errno set: a failure). A failure of the copy is thrown
+    // by `cerrar` only once this file is in place, as when the copy is made
+    // from the finished file. Called before anything is written.
+    void copiar_en(std::function<int()> abrir, std::function<bool()> al_final);
     void escribir(std::string_view bytes);
-    // An entry's text and the "&" that ends it.
-    void escribir_entrada(std::string_view texto) {
-        if (lleno_ + texto.size() + 1 <= kTamano) {
-            std::memcpy(buf_.get() + lleno_, texto.data(), texto.size());
-            buf_[lleno_ + texto.size()] = '&';
-            lleno_ += texto.size() + 1;
-            return;
+    // The text of each entry that `se_escribe` accepts, each ended by "&";
+    // the number written. The buffer's place stays in registers meanwhile.
+    template <typename Entradas, typename Filtro>
+    std::size_t escribir_entradas(const Entradas& entradas, Filtro se_escribe) {
+        std::size_t escritas = 0;
+        char* buf = buf_;
+        std::size_t lleno = lleno_;
+        for (const auto e : entradas) {
+            if (!se_escribe(e)) continue;
+            ++escritas;
+            if (lleno + e.texto.size() + 1 <= kTamano) {
+                lleno += poner(buf + lleno, e.texto);
+                continue;
+            }
+            lleno_ = lleno;
+            escribir(e.texto);
+            escribir("&");
+            buf = buf_;
+            lleno = lleno_;
         }
-        escribir(texto);
-        escribir("&");
+        lleno_ = lleno;
+        return escritas;
     }
     static constexpr std::size_t kTamano = 256 << 10;  // the buffer
     void cerrar();  // flushes and closes its own file; throws when anything failed
 
   private:
+    // Puts a text and "&" at `d`; the bytes put. Most entries are short: they
+    // are copied by two moves of a fixed size that overlap, without a call.
+    static std::size_t poner(char* d, std::string_view texto) {
+        const std::size_t n = texto.size();
+        const char* s = texto.data();
+        if (n >= 16 && n <= 32) {
+            std::memcpy(d, s, 16);
+            std::memcpy(d + n - 16, s + n - 16, 16);
+        } else if (n >= 8 && n < 16) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else {
+            std::memcpy(d, s, n);
+        }
+        d[n] = '&';
+        return n + 1;
+    }
+    class Hilo;
     void vaciar();
+    void empezar_hilo();
+    void copiar(std::string_view bytes);  // into the copy, on this thread
     int fd_ = -1;
-    bool propio_ = true;
-    std::unique_ptr<char[]> buf_;
+    bool propio_ = true, de_paso_ = false;
+    std::unique_ptr<char[]> propio_buf_;
+    char* buf_ = nullptr;  // being filled: the buffer above, or one of the thread's
     std::size_t lleno_ = 0;
     std::filesystem::path destino_, temporal_;  // a file of its own: renamed when closed
+    std::function<int()> abrir_copia_;
+    std::function<bool()> al_final_;
+    int copia_fd_ = -1;
+    std::exception_ptr fallo_copia_;  // the copy's failure, on this thread
+    std::unique_ptr<Hilo> hilo_;      // the writing thread; ends before the buffers go
 };
 
 // The size of a file, for sizing a read; 0 when it cannot be told.
@@ -102,10 +153,13 @@ class Guardado {
     // The private temporary file, created on the first call (throws when it
     // cannot be).
     int temporal();
-    // Fills the temporary file with a copy of `origen`; false when that fails.
-    bool copiar_de(const std::filesystem::path& origen);
+    // Gives the temporary file the data file's permissions and flushes it to
+    // disk; false, with errno set, when that fails. May run on another
+    // thread while this object is otherwise left alone.
+    bool asegurar();
     // Puts the temporary file in the data file's place, with the data file's
-    // permissions; false when that fails, and the data file is then untouched.
+    // permissions (`asegurar`, unless done); false when that fails, and the
+    // data file is then untouched.
     bool poner_en_lugar();
     // The file replaced.
     const std::filesystem::path& destino() const { return destino_; }
@@ -121,6 +175,7 @@ class Guardado {
     bool por_descriptor_ = false;
     std::filesystem::path temporal_;
     int fd_ = -1;
+    bool asegurado_ = false;
 };
 
 }  // namespace kvario

@@ -70,9 +70,12 @@ std::size_t igual_de(const Entrada& e, bool claves_sin_igual) {
 // Whether a save writes the entry: both its key and its value are non-blank.
 // Key and value split at the first "=" (an entry without a key, "=" first,
 // has none).
-bool se_graba(std::string_view texto, std::size_t igual) {
-    if (igual == std::string_view::npos || igual == 0) return false;
-    return no_blanco(texto.substr(0, igual)) && no_blanco(texto.substr(igual + 1));
+inline bool se_graba(std::string_view texto, std::size_t igual) {
+    if (igual == std::string_view::npos || igual == 0 || igual + 1 >= texto.size()) return false;
+    // Keys and values mostly begin with a byte other than a blank: the save's
+    // loop then looks no further.
+    return (texto[0] != ' ' || no_blanco(texto.substr(0, igual))) &&
+           (texto[igual + 1] != ' ' || no_blanco(texto.substr(igual + 1)));
 }
 bool se_graba(std::string_view texto) {
     return se_graba(texto, texto.find('='));
@@ -447,12 +450,12 @@ bool ClsURL::EscribirDatos() {
         const bool propia = platform::upper_cp1252(temporal) == platform::upper_cp1252(datos) ||
                             guardado.es_el_archivo(copia);
         // Otherwise the temporary file is written and stays, and the data
-        // file is replaced by a whole copy of it.
-        if (!(propia ? grabar(temporal, &guardado) : grabar(temporal, nullptr, &copia)))
+        // file is replaced by a whole copy of it, written from the same bytes.
+        if (!grabar(temporal, &guardado, propia ? nullptr : &copia))
             return false;  // the error text says why
         errno = 0;
-        if ((propia || guardado.copiar_de(copia)) && guardado.poner_en_lugar()) return true;
-        // The copy or the rename failed: told as any other failed save.
+        if (guardado.poner_en_lugar()) return true;
+        // The rename failed: told as any other failed save.
         error_ = "Error al Escribir Datos: " +
                  ansi(RuntimeError::from(
                           std::error_code(errno != 0 ? errno : EIO, std::generic_category()))
@@ -567,17 +570,21 @@ bool ClsURL::grabar(const std::string& ruta, Guardado* guardado, const fs::path*
             // Checked before the file is opened, so a refused save changes no file.
             if (!entradas_grabables()) return false;
             std::optional<Escritor> archivo;
-            if (guardado)
+            if (guardado && !destino) {
                 archivo.emplace(guardado->temporal());
-            else
-                archivo.emplace(destino ? *destino : a_ruta(ruta));
-            const bool claves_sin_igual = !l.con_separadores();
-            for (const Entrada e : l) {
-                // Empty and blank values are not saved.
-                if (!se_graba(e.texto, igual_de(e, claves_sin_igual))) continue;
-                archivo->escribir_entrada(e.texto);
-                ++escritas;
+            } else {
+                archivo.emplace(destino ? *destino : a_ruta(ruta), guardado != nullptr);
+                // The save's copy of the data file: the same bytes into its
+                // private file, flushed there as soon as they are all written.
+                if (guardado)
+                    archivo->copiar_en([guardado] { return guardado->temporal(); },
+                                       [guardado] { return guardado->asegurar(); });
             }
+            const bool claves_sin_igual = !l.con_separadores();
+            // Empty and blank values are not saved.
+            escritas = archivo->escribir_entradas(l, [claves_sin_igual](const Entrada& e) {
+                return se_graba(e.texto, igual_de(e, claves_sin_igual));
+            });
             archivo->cerrar();
         }
     } catch (...) {

@@ -52,8 +52,9 @@ class ClsURL final : public comp::TableObject<ClsURL> {
     }
     bool Leer_Pares(const std::string& ruta, bool solo_cabecera);
     bool Grabar_Pares(const std::string& ruta);
-    // Grabar_Pares into the save's private file, or into `archivo`, instead
-    // of the path (which the error texts name).
+    // Grabar_Pares into `archivo` instead of the path (which the error texts
+    // name), and with a save, into its private file too (or only there,
+    // without `archivo`). `archivo` is then a by-product of the save.
     bool grabar(const std::string& ruta, Guardado* guardado,
                 const std::filesystem::path* archivo = nullptr);
     bool entradas_grabables();  // false, with the error text, when one is not

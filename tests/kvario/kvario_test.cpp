@@ -883,3 +883,56 @@ TEST_F(KvarioTest, TypedClientReachesEveryMemberOfTheServerTable) {
     for (int i = 0; i < int(miembros.size()); ++i)
         EXPECT_TRUE(registro->usados.contains(i)) << miembros[std::size_t(i)].name;
 }
+
+// A save larger than the writer's buffer writes the visible copy and the data
+// file's private file from the same bytes on a second thread, one entry larger
+// than the buffer among them. Whether the disk fills at once or part way (a
+// file-size limit), the data file and the earlier copy stay as they were and
+// no temporary file is left; without a limit both files hold the same bytes
+// and the data file keeps its permissions. A data file that is its own
+// temporary name takes the same bytes through its private file alone.
+TEST_F(KvarioTest, ALargeSaveReplacesTheDataFileAndItsCopyWholeOrNotAtAll) {
+    std::string esperado;
+    auto llenar = [&esperado](Kvario& k) {
+        esperado.clear();
+        for (int i = 0; i < 20000; ++i) {
+            const std::string clave = "K" + std::to_string(i);
+            const std::string valor =
+                i == 9000 ? std::string(300 << 10, 'g') : std::string(40, char('a' + i % 26));
+            k.ADD_Valor(clave, valor);
+            esperado += clave + "=" + valor + "&";
+        }
+    };
+    for (const char* nombre : {"datos.txt", "datos.txp"}) {
+        SCOPED_TRACE(nombre);
+        const std::string sub = std::string(nombre) + ".d";
+        const fs::path carpeta = t_ / sub;
+        const fs::path datos = t_.write(sub + "/" + nombre, "VIEJO=1&");
+        const fs::path copia = carpeta / "datos.txp";
+        if (datos != copia) t_.write(sub + "/datos.txp", "COPIA=1&");
+        const std::string copia_antes = read_file(copia);
+        ::chmod(datos.c_str(), 0640);
+        const std::vector<std::string> antes = nombres(carpeta);
+        Kvario k;
+        k.UbicacionArchivo2(datos);
+        llenar(k);
+        ASSERT_GT(esperado.size(), std::size_t(1) << 20);
+        for (const rlim_t limite : {rlim_t(100) << 10, rlim_t(700) << 10}) {
+            {
+                LimiteDeArchivo l(limite);
+                EXPECT_FALSE(k.EscribirDatos()) << limite;
+            }
+            EXPECT_EQ(k.MensajeError(), "Error al Escribir Datos: Disco lleno") << limite;
+            EXPECT_EQ(read_file(datos), "VIEJO=1&") << limite;
+            EXPECT_EQ(read_file(copia), copia_antes) << limite;
+            EXPECT_EQ(nombres(carpeta), antes) << limite;
+        }
+        ASSERT_TRUE(k.EscribirDatos()) << k.MensajeError();
+        EXPECT_TRUE(read_file(datos) == esperado);
+        EXPECT_TRUE(read_file(copia) == esperado);
+        EXPECT_EQ(nombres(carpeta), antes);
+        EXPECT_EQ(fs::status(datos).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    EXPECT_TRUE(port_.calls.empty());
+}
