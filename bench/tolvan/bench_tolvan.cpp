@@ -6,9 +6,10 @@
 // beside a Python script doing the same with openpyxl in its fast modes
 // (write-only, read-only; best of three) and, once, with its ordinary
 // workbooks. Tolvan's times are the best of three. A third line gives the floor of
-// the export: the workbook library alone writing the same cells, values ready. The script's import
-// reads the workbook that Tolvan wrote, and Tolvan's import the one the script wrote, so each reads
-// a workbook it did not write itself.
+// the export: the workbook library alone writing the same cells, values ready. The
+// export's best run is also split into opening the data file and the export call.
+// The script's import reads the workbook that Tolvan wrote, and Tolvan's import the
+// one the script wrote, so each reads a workbook it did not write itself.
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -65,17 +66,24 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double tolvan_export(const fs::path& data, const fs::path& book) {
+// An export's time, and how much of it went to opening the data file.
+struct Export {
+    double total = 1e9;
+    double open = 0;
+};
+
+Export tolvan_export(const fs::path& data, const fs::path& book) {
     fs::remove(book);
     const auto start = std::chrono::steady_clock::now();
     comp::Dispatch dj(comp::CreateObject("Tolvan.clsdj"));
     dj.let("Ubicacion_Archivo_VAzorode", data.string());
     if (!dj.call("Abrir_Archivo", {false}).to_bool()) fail("Abrir_Archivo failed");
+    const double open = seconds_since(start);
     dj.let("Ubicacion_Archivo_Excels", book.string());
     dj.call("Exportar_a_Excel");
     const double s = seconds_since(start);
     if (!fs::exists(book)) fail("the export wrote no workbook");
-    return s;
+    return {s, open};
 }
 
 double tolvan_import(const fs::path& book, const fs::path& data, int lines) {
@@ -177,8 +185,13 @@ int main(int argc, char** argv) {
                 double(fs::file_size(data)) / 1e6);
 
     // Each side's runs follow one another.
-    double te = 1e9, ti = 1e9, pe = 1e9, pi = 1e9, floor = 1e9;
-    for (int run = 0; run < 3; ++run) te = std::min(te, tolvan_export(data, book));
+    double ti = 1e9, pe = 1e9, pi = 1e9, floor = 1e9;
+    Export best;
+    for (int run = 0; run < 3; ++run) {
+        const Export e = tolvan_export(data, book);
+        if (e.total < best.total) best = e;
+    }
+    const double te = best.total;
     for (int run = 0; run < 3; ++run)
         floor = std::min(floor, library_alone(work / "l.xlsx", lines));
     for (int run = 0; run < 3 && pe > 0; ++run)
@@ -202,7 +215,9 @@ int main(int argc, char** argv) {
     report("library", floor, pe, -1);
     std::printf(
         "(goal: export at least 5 times as fast as openpyxl's write-only mode;\n"
-        " library: the same cells through the workbook library alone, values ready)\n");
+        " library: the same cells through the workbook library alone, values ready;\n"
+        " export: %.3f s opening the data file, %.3f s in Exportar_a_Excel)\n",
+        best.open, best.total - best.open);
     if (pi > 0) {
         // Both imports of Tolvan's workbook give the same pairs, in the same order.
         tolvan_import(book, work / "importado.txt", lines);

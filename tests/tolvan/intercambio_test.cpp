@@ -419,6 +419,27 @@ TEST_F(IntercambioTest, ExportWritesAsManyLinesAsASheetHoldsAndNoMore) {
     EXPECT_TRUE(port_.calls.empty());
 }
 
+// A value the sheet cannot take (over 32,767 characters) on a line far down
+// stops the export where it is written, after many lines have gone in: no
+// workbook is put in place, the one there stays, and nothing is left behind.
+TEST_F(IntercambioTest, AnExportStoppedByACellLeavesTheWorkbookThereAsItWas) {
+    const fs::path p = t_ / "libro.xlsx";
+    exportar(abrir("MAX_ROWS=1&ITEM2=111&"), p);
+    const std::string antes = read_file(p);
+    ASSERT_FALSE(antes.empty());
+
+    std::string datos = "MAX_ROWS=1500&";
+    for (int linea = 1; linea <= 1500; ++linea)
+        datos += "ITEM" + std::to_string((linea - 1) * 7 + 2) + "=" + std::to_string(linea) + "&";
+    datos += "ITEM" + std::to_string(1199 * 7 + 7) + "=" + std::string(32768, 'x') + "&";
+    exportar(abrir(datos), p);
+
+    EXPECT_EQ(read_file(p), antes);
+    for (const auto& e : fs::directory_iterator(t_.path()))
+        EXPECT_NE(e.path().filename().string().rfind(".libro.xlsx.", 0), 0u) << e.path();
+    EXPECT_TRUE(port_.calls.empty());
+}
+
 // ---- With the outside programs ----
 
 const char* const kLeerConOpenpyxl = R"(

@@ -53,9 +53,10 @@ namespace {
 // The data lines a worksheet holds below its title row.
 constexpr std::int32_t kMaxLineas = 1048575;
 
-// Rows go between the threads in batches of this many, with at most this
-// many batches waiting.
+// Rows go between the threads in batches of this many (the first one
+// shorter), with at most this many batches waiting.
 constexpr std::size_t kFilasPorLote = 256;
+constexpr std::size_t kPrimerLote = 16;
 constexpr std::size_t kLotesEnCola = 8;
 
 // Lines as read: the texts of their cells in Windows-1252, line after line.
@@ -63,11 +64,21 @@ struct FilasLeidas {
     std::vector<std::string> celdas;
 };
 
-// Lines to write: the first one's number and, line after line, the values of
-// fields 2 onwards.
+// A cell ready for the workbook library: a number, a text (its offset in the
+// batch's texts) or nothing.
+struct CeldaLista {
+    static constexpr std::size_t kNumero = std::size_t(-1);
+    static constexpr std::size_t kVacia = std::size_t(-2);
+    double numero = 0;
+    std::size_t texto = kVacia;
+};
+
+// Lines to write: the first one's number and, line after line, the cells of
+// fields 2 onwards, with their texts in UTF-8, each ended by a NUL.
 struct LineasPorEscribir {
     std::int32_t primera = 0;
-    std::vector<std::string> valores;
+    std::vector<CeldaLista> celdas;
+    std::string textos;
 };
 
 struct Falla : std::runtime_error {
@@ -159,25 +170,42 @@ class LibroNuevo {
     void numero(std::uint32_t fila, std::uint16_t columna, double valor) {
         comprobar(worksheet_write_number(hoja_, fila, columna, valor, nullptr));
     }
-    // Windows-1252 text; "" leaves the cell empty. ASCII without "_x", the
-    // usual case, goes in as it stands.
+    // Text as the library takes it (see a_texto).
+    void texto_listo(std::uint32_t fila, std::uint16_t columna, const char* t) {
+        comprobar(worksheet_write_string(hoja_, fila, columna, t, nullptr));
+    }
+    // Windows-1252 text; "" leaves the cell empty.
     void texto(std::uint32_t fila, std::uint16_t columna, const std::string& t) {
         if (t.empty()) return;
+        std::string listo;
+        a_texto(t, listo);
+        texto_listo(fila, columna, listo.c_str());
+    }
+
+    // Appends a non-empty Windows-1252 text to `destino` as the library
+    // takes it: UTF-8 with a NUL after it. ASCII without "_x", the usual
+    // case, goes in as it stands.
+    static void a_texto(const std::string& t, std::string& destino) {
         const bool tal_cual =
             std::all_of(t.begin(), t.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
             t.find("_x") == std::string::npos;
-        comprobar(worksheet_write_string(
-            hoja_, fila, columna,
-            tal_cual ? t.c_str() : escapar(platform::cp1252_to_utf8(t)).c_str(), nullptr));
-    }
-    // A value: a number when it reads back as the same text, else text.
-    void valor(std::uint32_t fila, std::uint16_t columna, const std::string& t) {
-        double v = 0;
-        if (xlsx::numero_exacto(t, v))
-            numero(fila, columna, v);
+        if (tal_cual)
+            destino += t;
         else
-            texto(fila, columna, t);
+            destino += escapar(platform::cp1252_to_utf8(t));
+        destino += '\0';
+    }
+    // A value as its cell: a number when it reads back as the same text,
+    // else text; nothing for "".
+    static void a_celda(const std::string& t, LineasPorEscribir& lote) {
+        CeldaLista& c = lote.celdas.emplace_back();
+        if (xlsx::numero_exacto(t, c.numero)) {
+            c.texto = CeldaLista::kNumero;
+        } else if (!t.empty()) {
+            c.texto = lote.textos.size();
+            a_texto(t, lote.textos);
+        }
     }
 
     void guardar() {
@@ -381,6 +409,8 @@ void ClsDj::Exportar_a_Excel() {
             libro.texto(0, std::uint16_t(j), f->campos[j].titulo);
 
         // The rows are written on a second thread, a batch of lines at a time.
+        // Writing them is what takes longest, so that thread only calls the
+        // library: this one reads the values and makes them cells.
         Canal<LineasPorEscribir> canal(kLotesEnCola);
         Hilo escritor(
             [&] {
@@ -388,14 +418,19 @@ void ClsDj::Exportar_a_Excel() {
                     const LocaleC c;
                     LineasPorEscribir lote;
                     while (canal.recibir(lote)) {
-                        const std::size_t n = lote.valores.size() / (campos - 1);
+                        const CeldaLista* celda = lote.celdas.data();
+                        const std::size_t n = lote.celdas.size() / (campos - 1);
                         for (std::size_t k = 0; k < n; ++k) {
                             // Line i is 0-based row i, below the titles.
                             const std::uint32_t i = std::uint32_t(lote.primera) + std::uint32_t(k);
                             libro.numero(i, 0, i);  // the line number, whatever "NUM" holds
-                            for (std::size_t j = 1; j < campos; ++j)
-                                libro.valor(i, std::uint16_t(j),
-                                            lote.valores[k * (campos - 1) + j - 1]);
+                            for (std::size_t j = 1; j < campos; ++j, ++celda) {
+                                if (celda->texto == CeldaLista::kNumero)
+                                    libro.numero(i, std::uint16_t(j), celda->numero);
+                                else if (celda->texto != CeldaLista::kVacia)
+                                    libro.texto_listo(i, std::uint16_t(j),
+                                                      lote.textos.c_str() + celda->texto);
+                            }
                         }
                     }
                 } catch (...) {
@@ -405,17 +440,21 @@ void ClsDj::Exportar_a_Excel() {
             },
             [&] { canal.abandonar(); });
 
+        // The first batch is short, so that the writing starts at once.
+        std::size_t lineas_del_lote = kPrimerLote;
         const auto nuevo_lote = [&](std::int32_t primera) {
-            LineasPorEscribir l{primera, {}};
-            l.valores.reserve(kFilasPorLote * (campos - 1));
+            LineasPorEscribir l{primera, {}, {}};
+            l.celdas.reserve(lineas_del_lote * (campos - 1));
             return l;
         };
         LineasPorEscribir lote = nuevo_lote(1);
         for (std::int32_t i = 1; i <= cuenta; ++i) {
             const std::int32_t base = numero_de_item(*f, i, 1);
             for (std::size_t j = 1; j < campos; ++j)
-                lote.valores.push_back(datos_.Get_Valor(ClaveItem(base + std::int32_t(j)).vista()));
-            if (std::size_t(i - lote.primera) + 1 == kFilasPorLote || i == cuenta) {
+                LibroNuevo::a_celda(datos_.Get_Valor(ClaveItem(base + std::int32_t(j)).vista()),
+                                    lote);
+            if (std::size_t(i - lote.primera) + 1 == lineas_del_lote || i == cuenta) {
+                lineas_del_lote = kFilasPorLote;
                 if (!canal.enviar(std::exchange(lote, nuevo_lote(i + 1)))) break;
             }
         }
