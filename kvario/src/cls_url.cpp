@@ -527,14 +527,26 @@ bool ClsURL::Leer_Pares(const std::string& ruta, bool solo_cabecera) {
         lista();
         const fs::path archivo = a_ruta(ruta);
         if (!hay_archivo(archivo)) return true;
-        if (!solo_cabecera) {  // a header is a few entries, however large the file
-            const std::size_t largo = std::size_t(largo_de(archivo));
-            lista().reservar(largo / 24, largo);  // 24 bytes: a usual entry
-        }
+        // Room for the entries is made once, from the first group read: the
+        // file's size at the density of entries there. Entries differ in
+        // length from file to file; a fixed guess would either waste memory
+        // or leave the index to be rebuilt, larger, halfway through the read.
+        // A header is a few entries, however large the file.
+        std::size_t largo = solo_cabecera ? 0 : std::size_t(largo_de(archivo));
         // Agregar_Par for every segment with "=", a group at a time; a key
         // already present keeps its first entry.
         std::vector<Entrada> pares;
         leer_segmentos(archivo, [&](std::span<const std::string_view> segmentos, bool final) {
+            if (largo > 0) {
+                std::size_t bytes = segmentos.size();  // each ended by its "&"
+                for (const std::string_view s : segmentos) bytes += s.size();
+                const std::size_t entradas = final || bytes == 0
+                                                 ? segmentos.size()
+                                                 : segmentos.size() * (largo / bytes) +
+                                                       segmentos.size() * (largo % bytes) / bytes;
+                lista().reservar(entradas + entradas / 16, largo);
+                largo = 0;
+            }
             return agregar_segmentos(lista(), segmentos, final, solo_cabecera, pares);
         });
         return true;
