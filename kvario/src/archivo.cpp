@@ -12,6 +12,7 @@
 #include <cstring>
 #include <forward_list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -29,6 +30,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kBuffer = Escritor::kTamano;  // reads and writes go through this much
+// Files up to this many buffers are read on the calling thread alone.
+constexpr std::size_t kBufferesEnUnHilo = 4;
 
 [[noreturn]] void fallar_errno(int e) {
     throw Falla{platform::RuntimeError::from(std::error_code(e, std::generic_category()))};
@@ -118,10 +121,36 @@ class Saltos {
     const char* primero_ = nullptr;
 };
 
+// Splits a block into segments, added to `segmentos`. Segments that lie whole
+// in the block, without CR, LF or NUL, are views of it; the others are copied
+// into `copias` with those bytes left out. `seg` holds the start of a segment
+// that spans blocks, carried from one block to the next.
+void partir_bloque(std::string_view bloque, std::string& seg,
+                   std::vector<std::string_view>& segmentos,
+                   std::forward_list<std::string>& copias) {
+    const char* p = bloque.data();
+    const char* fin = p + bloque.size();
+    Saltos saltos(fin);
+    while (p < fin) {
+        const char* amp = static_cast<const char*>(std::memchr(p, '&', std::size_t(fin - p)));
+        const char* corte = amp ? amp : fin;
+        if (amp && seg.empty() && saltos.desde(p) >= corte) {
+            // The usual case: the whole segment lies in the block as it is.
+            segmentos.emplace_back(p, std::size_t(amp - p));
+        } else {
+            agregar_filtrado(seg, p, corte);
+            if (amp) {
+                copias.push_front(std::move(seg));
+                seg.clear();
+                segmentos.emplace_back(copias.front());
+            }
+        }
+        p = amp ? amp + 1 : fin;
+    }
+}
+
 // The segment loop: blocks come from `leer_bloque`, which returns a view of
-// the next block (empty at the end of the input). Segments that lie whole in
-// a block, without CR, LF or NUL, are handed out in place; the others are
-// copied with those bytes left out.
+// the next block (empty at the end of the input).
 template <typename LeerBloque>
 void segmentos_de(LeerBloque&& leer_bloque, const Grupo& grupo) {
     std::string seg;  // a segment that spans blocks, CR, LF and NUL left out
@@ -134,26 +163,8 @@ void segmentos_de(LeerBloque&& leer_bloque, const Grupo& grupo) {
     for (;;) {
         const std::string_view bloque = leer_bloque();
         if (bloque.empty()) break;
-        const char* p = bloque.data();
-        const char* fin = p + bloque.size();
-        Saltos saltos(fin);
-        while (p < fin) {
-            const char* amp = static_cast<const char*>(std::memchr(p, '&', std::size_t(fin - p)));
-            const char* corte = amp ? amp : fin;
-            if (amp && seg.empty() && saltos.desde(p) >= corte) {
-                // The usual case: the whole segment lies in the block as it is.
-                segmentos.emplace_back(p, std::size_t(amp - p));
-            } else {
-                agregar_filtrado(seg, p, corte);
-                if (amp) {
-                    copias.push_front(std::move(seg));
-                    seg.clear();
-                    segmentos.emplace_back(copias.front());
-                }
-            }
-            p = amp ? amp + 1 : fin;
-        }
-        ultimo_fue_amp = fin[-1] == '&';
+        partir_bloque(bloque, seg, segmentos, copias);
+        ultimo_fue_amp = bloque.back() == '&';
         if (!grupo(segmentos, false)) return;
         segmentos.clear();
         copias.clear();
@@ -164,10 +175,9 @@ void segmentos_de(LeerBloque&& leer_bloque, const Grupo& grupo) {
     }
 }
 
-}  // namespace
-
-void leer_segmentos(const fs::path& ruta, const Grupo& grupo) {
-    // A FIFO or device put at the name is refused, never waited on.
+// Opens a data file for reading: a regular file only, a FIFO or device put
+// at the name refused, never waited on. Its size goes to `largo`.
+int abrir_para_leer(const fs::path& ruta, std::uint64_t& largo) {
     Descriptor d{::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (d.fd < 0) fallar_errno(errno);
     struct stat st;
@@ -175,14 +185,174 @@ void leer_segmentos(const fs::path& ruta, const Grupo& grupo) {
     if (!S_ISREG(st.st_mode)) fallar_errno(EINVAL);
     const int modo = ::fcntl(d.fd, F_GETFL);
     if (modo < 0 || ::fcntl(d.fd, F_SETFL, modo & ~O_NONBLOCK) != 0) fallar_errno(errno);
+    largo = std::uint64_t(st.st_size);
+    return d.soltar();
+}
+
+// The file's groups read on the calling thread, each prepared right before
+// it is handed out.
+void leer_en_un_hilo(int fd, const Preparar& preparar, const GrupoEnRanura& grupo) {
     std::unique_ptr<char[]> buf(new char[kBuffer]);
     segmentos_de(
         [&] {
-            const ssize_t n = leer(d.fd, buf.get(), kBuffer);
+            const ssize_t n = leer(fd, buf.get(), kBuffer);
             if (n < 0) fallar_errno(errno);
             return std::string_view(buf.get(), std::size_t(n));
         },
-        grupo);
+        [&](std::span<const std::string_view> segmentos, bool final) {
+            if (preparar) preparar(0, segmentos, final);
+            return grupo(0, segmentos, final);
+        });
+}
+
+// A second thread that reads a file, splits it and prepares its groups, each
+// in a slot of a ring, while the calling thread takes them in order. The
+// thread stops when the file ends, at its first failure (kept for the
+// caller, after the groups before it), or when the caller gives up.
+class Lectura {
+  public:
+    // Throws std::system_error when no thread can be started.
+    Lectura(int fd, const Preparar& preparar) : fd_(fd), preparar_(preparar) {
+        for (Ranura& r : ranuras_) {
+            r.buf.reset(new char[kBuffer]);
+            r.segmentos.reserve(64);
+        }
+        hilo_ = std::thread([this] { correr(); });
+    }
+    ~Lectura() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            abandonar_ = true;
+        }
+        cv_.notify_all();
+        hilo_.join();
+    }
+    Lectura(const Lectura&) = delete;
+    Lectura& operator=(const Lectura&) = delete;
+
+    // Hands each group to `grupo` in file order until it returns false or
+    // the file ends; then throws the thread's failure, if any.
+    void entregar(const GrupoEnRanura& grupo) {
+        for (;;) {
+            std::unique_lock<std::mutex> l(m_);
+            cv_.wait(l, [this] { return tomados_ < listos_ || fin_; });
+            if (tomados_ == listos_) {
+                if (fallo_) std::rethrow_exception(fallo_);
+                return;
+            }
+            const std::size_t i = tomados_ % kRanuras;
+            l.unlock();
+            const bool seguir = grupo(i, ranuras_[i].segmentos, ranuras_[i].final);
+            l.lock();
+            ++tomados_;
+            l.unlock();
+            cv_.notify_all();
+            if (!seguir) return;
+        }
+    }
+
+  private:
+    struct Ranura {
+        std::unique_ptr<char[]> buf;
+        std::vector<std::string_view> segmentos;
+        std::forward_list<std::string> copias;
+        bool final = false;
+    };
+
+    // The next free slot, emptied; nullptr when the caller has given up.
+    Ranura* libre() {
+        std::unique_lock<std::mutex> l(m_);
+        cv_.wait(l, [this] { return abandonar_ || listos_ - tomados_ < kRanuras; });
+        if (abandonar_) return nullptr;
+        Ranura* r = &ranuras_[listos_ % kRanuras];
+        l.unlock();
+        r->segmentos.clear();
+        r->copias.clear();
+        return r;
+    }
+    void listo(Ranura& r, bool final) {
+        if (preparar_) preparar_(std::size_t(&r - ranuras_), r.segmentos, final);
+        r.final = final;
+        {
+            std::lock_guard<std::mutex> l(m_);
+            ++listos_;
+        }
+        cv_.notify_all();
+    }
+
+    void correr() {
+        std::exception_ptr fallo;
+        try {
+            std::string seg;
+            bool ultimo_fue_amp = false;
+            for (;;) {
+                Ranura* r = libre();
+                if (!r) return;
+                const ssize_t n = leer(fd_, r->buf.get(), kBuffer);
+                if (n < 0) fallar_errno(errno);
+                if (n == 0) break;
+                const std::string_view bloque(r->buf.get(), std::size_t(n));
+                partir_bloque(bloque, seg, r->segmentos, r->copias);
+                ultimo_fue_amp = bloque.back() == '&';
+                listo(*r, false);
+            }
+            if (!ultimo_fue_amp) {
+                Ranura* r = libre();
+                if (!r) return;
+                r->copias.push_front(std::move(seg));
+                r->segmentos.emplace_back(r->copias.front());
+                listo(*r, true);
+            }
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> l(m_);
+            fallo_ = fallo;
+            fin_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    const int fd_;
+    const Preparar& preparar_;
+    Ranura ranuras_[kRanuras];
+    std::size_t listos_ = 0, tomados_ = 0;  // groups prepared, taken by the caller
+    bool fin_ = false, abandonar_ = false;
+    std::exception_ptr fallo_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::thread hilo_;
+};
+
+}  // namespace
+
+void leer_segmentos(const fs::path& ruta, const Grupo& grupo) {
+    std::uint64_t largo = 0;
+    Descriptor d{abrir_para_leer(ruta, largo)};
+    leer_en_un_hilo(d.fd, nullptr,
+                    [&](std::size_t, std::span<const std::string_view> segmentos, bool final) {
+                        return grupo(segmentos, final);
+                    });
+}
+
+void leer_segmentos(const fs::path& ruta, const Preparar& preparar, const GrupoEnRanura& grupo) {
+    std::uint64_t largo = 0;
+    Descriptor d{abrir_para_leer(ruta, largo)};
+    // A file of a few buffers is read before a thread would have started.
+    if (largo > kBufferesEnUnHilo * kBuffer) {
+        std::optional<Lectura> lectura;
+        try {
+            lectura.emplace(d.fd, preparar);
+        } catch (const std::system_error&) {
+            // No thread to be had: the file is read on this one.
+        }
+        if (lectura) {
+            lectura->entregar(grupo);
+            return;
+        }
+    }
+    leer_en_un_hilo(d.fd, preparar, grupo);
 }
 
 void leer_segmentos(std::string_view bytes, const Grupo& grupo) {

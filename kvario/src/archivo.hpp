@@ -39,6 +39,23 @@ bool hay_archivo(const std::filesystem::path& ruta);
 void leer_segmentos(
     const std::filesystem::path& ruta,
     const std::function<bool(std::span<const std::string_view> segmentos, bool final)>& grupo);
+// The same, with the work shared with a second thread when the file spans
+// several buffers: that thread reads and splits the file and runs `preparar`
+// on each group, while the calling thread runs `grupo` on the groups in file
+// order. A group comes in one of kRanuras slots, whose number both are given:
+// the index of the caller's scratch for that group, filled by `preparar` and
+// read by `grupo` (a slot is not prepared again until `grupo` has returned).
+// A small file, or any file when no thread can be started, is read on the
+// calling thread alone, `preparar` running right before `grupo`. A failure on
+// either thread stops both; a failure to read is thrown after the groups read
+// before it have been handed out. No thread outlives the call.
+inline constexpr std::size_t kRanuras = 4;
+using Preparar = std::function<void(std::size_t ranura, std::span<const std::string_view> segmentos,
+                                    bool final)>;
+using GrupoEnRanura = std::function<bool(std::size_t ranura,
+                                         std::span<const std::string_view> segmentos, bool final)>;
+void leer_segmentos(const std::filesystem::path& ruta, const Preparar& preparar,
+                    const GrupoEnRanura& grupo);
 // The same on bytes held in memory, handed out in the same blocks.
 void leer_segmentos(
     std::string_view bytes,

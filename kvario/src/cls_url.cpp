@@ -533,22 +533,47 @@ bool ClsURL::Leer_Pares(const std::string& ruta, bool solo_cabecera) {
         // or leave the index to be rebuilt, larger, halfway through the read.
         // A header is a few entries, however large the file.
         std::size_t largo = solo_cabecera ? 0 : std::size_t(largo_de(archivo));
+        const auto reservar = [&](std::span<const std::string_view> segmentos, bool final) {
+            if (largo == 0) return;
+            std::size_t bytes = segmentos.size();  // each ended by its "&"
+            for (const std::string_view s : segmentos) bytes += s.size();
+            const std::size_t entradas = final || bytes == 0
+                                             ? segmentos.size()
+                                             : segmentos.size() * (largo / bytes) +
+                                                   segmentos.size() * (largo % bytes) / bytes;
+            lista().reservar(entradas + entradas / 16, largo);
+            largo = 0;
+        };
         // Agregar_Par for every segment with "=", a group at a time; a key
         // already present keeps its first entry.
-        std::vector<Entrada> pares;
-        leer_segmentos(archivo, [&](std::span<const std::string_view> segmentos, bool final) {
-            if (largo > 0) {
-                std::size_t bytes = segmentos.size();  // each ended by its "&"
-                for (const std::string_view s : segmentos) bytes += s.size();
-                const std::size_t entradas = final || bytes == 0
-                                                 ? segmentos.size()
-                                                 : segmentos.size() * (largo / bytes) +
-                                                       segmentos.size() * (largo % bytes) / bytes;
-                lista().reservar(entradas + entradas / 16, largo);
-                largo = 0;
-            }
-            return agregar_segmentos(lista(), segmentos, final, solo_cabecera, pares);
-        });
+        if (solo_cabecera) {
+            std::vector<Entrada> pares;
+            leer_segmentos(archivo, [&](std::span<const std::string_view> segmentos, bool final) {
+                return agregar_segmentos(lista(), segmentos, final, true, pares);
+            });
+            return true;
+        }
+        // The whole file: its pairs and their keys' hashes are worked out
+        // while the groups before are added (on a second thread for a large
+        // file); the list is filled here, in file order.
+        struct Preparados {
+            std::vector<Entrada> pares;
+            std::vector<std::uint64_t> hashes;
+        };
+        std::array<Preparados, kRanuras> preparados;
+        ListaPares& l = lista();
+        leer_segmentos(
+            archivo,
+            [&](std::size_t ranura, std::span<const std::string_view> segmentos, bool) {
+                preparar_segmentos(segmentos, preparados[ranura].pares, preparados[ranura].hashes);
+            },
+            [&](std::size_t ranura, std::span<const std::string_view> segmentos, bool final) {
+                reservar(segmentos, final);
+                const Preparados& p = preparados[ranura];
+                // Segments hold no "&", CR, LF or NUL; keys no "=".
+                l.agregar_varias(p.pares, p.hashes.data(), true);
+                return true;
+            });
         return true;
     } catch (...) {
         RuntimeError e = error_actual();

@@ -377,20 +377,37 @@ bool ListaPares::insertar_al_frente(std::string_view clave, std::string_view tex
 void ListaPares::agregar_varias(std::span<const Entrada> entradas, bool sin_separadores) {
     if ((cuenta_ + lapidas_ + entradas.size()) * 2 > casillas_)
         reservar(cuenta_ + lapidas_ + entradas.size());
-    // The slots of a group are fetched from memory together, before any is used.
+    // Hashes are worked out a group at a time, then the group's slots are
+    // fetched from memory together, before any is used.
     constexpr std::size_t kGrupo = 32;
     std::uint64_t hashes[kGrupo];
     for (std::size_t i = 0; i < entradas.size(); i += kGrupo) {
         const std::size_t n = std::min(kGrupo, entradas.size() - i);
-        for (std::size_t j = 0; j < n; ++j) {
-            hashes[j] = hash_de(entradas[i + j].clave);
-            __builtin_prefetch(marcas() + (hashes[j] & (casillas_ - 1)));
-            __builtin_prefetch(refs() + (hashes[j] & (casillas_ - 1)), 1);
-        }
-        for (std::size_t j = 0; j < n; ++j)
-            insertar(false, entradas[i + j].clave, entradas[i + j].texto, hashes[j],
-                     sin_separadores);
+        for (std::size_t j = 0; j < n; ++j) hashes[j] = hash_de(entradas[i + j].clave);
+        agregar_varias(entradas.subspan(i, n), hashes, sin_separadores);
     }
+}
+
+void ListaPares::agregar_varias(std::span<const Entrada> entradas, const std::uint64_t* hashes,
+                                bool sin_separadores) {
+    if ((cuenta_ + lapidas_ + entradas.size()) * 2 > casillas_)
+        reservar(cuenta_ + lapidas_ + entradas.size());
+    // Each entry's slot is fetched from memory a few entries ahead of its use.
+    constexpr std::size_t kAdelanto = 16;
+    const std::size_t mascara = casillas_ - 1;
+    const auto traer = [&](std::size_t i) {
+        __builtin_prefetch(marcas() + (hashes[i] & mascara));
+        __builtin_prefetch(refs() + (hashes[i] & mascara), 1);
+    };
+    for (std::size_t i = 0; i < std::min(kAdelanto, entradas.size()); ++i) traer(i);
+    for (std::size_t i = 0; i < entradas.size(); ++i) {
+        if (i + kAdelanto < entradas.size()) traer(i + kAdelanto);
+        insertar(false, entradas[i].clave, entradas[i].texto, hashes[i], sin_separadores);
+    }
+}
+
+std::uint64_t ListaPares::hash_de_clave(std::string_view clave) {
+    return hash_de(clave);
 }
 
 void ListaPares::quitar_casilla(std::size_t c) {
@@ -530,6 +547,18 @@ bool agregar_segmentos(ListaPares& lista, std::span<const std::string_view> segm
     }
     lista.agregar_varias(pares, true);  // segments hold no "&", CR, LF or NUL; keys no "="
     return seguir;
+}
+
+void preparar_segmentos(std::span<const std::string_view> segmentos, std::vector<Entrada>& pares,
+                        std::vector<std::uint64_t>& hashes) {
+    pares.clear();
+    hashes.clear();
+    for (std::string_view seg : segmentos) {
+        const std::size_t igual = seg.find('=');
+        if (igual == std::string_view::npos) continue;  // no pair: skipped
+        pares.push_back({seg.substr(0, igual), seg});
+        hashes.push_back(ListaPares::hash_de_clave(pares.back().clave));
+    }
 }
 
 }  // namespace kvario

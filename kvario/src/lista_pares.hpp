@@ -55,6 +55,12 @@ class ListaPares {
     // `sin_separadores`: the caller knows that no key holds "=" and no text
     // "&", CR, LF or NUL (as the reader's entries), so they are not looked at.
     void agregar_varias(std::span<const Entrada> entradas, bool sin_separadores = false);
+    // The same, given each key's hash (`hash_de_clave`, worked out
+    // beforehand, perhaps on another thread).
+    void agregar_varias(std::span<const Entrada> entradas, const std::uint64_t* hashes,
+                        bool sin_separadores);
+    // The hash a key is filed under.
+    static std::uint64_t hash_de_clave(std::string_view clave);
     // Makes room for this many entries in all, and about this many more
     // bytes of texts.
     void reservar(std::size_t entradas, std::size_t bytes = 0);
@@ -195,5 +201,11 @@ std::string_view Valor_de_Par(std::string_view texto);
 // first item ("ITEM1"): false tells the reader to stop. `pares` is scratch space.
 bool agregar_segmentos(ListaPares& lista, std::span<const std::string_view> segmentos, bool final,
                        bool solo_cabecera, std::vector<Entrada>& pares);
+// The pairs of a group of segments as agregar_segmentos adds them (the
+// whole file's: it does not stop at the header's end), with the hashes of
+// their keys; it does not touch a list, so it may run on another thread.
+// Added with `agregar_varias(pares, hashes.data(), true)`.
+void preparar_segmentos(std::span<const std::string_view> segmentos, std::vector<Entrada>& pares,
+                        std::vector<std::uint64_t>& hashes);
 
 }  // namespace kvario

@@ -331,6 +331,42 @@ TEST_F(KvarioTest, ReadersAcceptMoreThanTheWriterProduces) {
     EXPECT_TRUE(port_.calls.empty());
 }
 
+TEST_F(KvarioTest, ALargeFileKeepsTheFirstEntryOfEachKeyInFileOrder) {
+    // Several megabytes, so the file is read and split while earlier parts
+    // are filed: keys repeated far from their first entry, in other letter
+    // case, segments without "=", empty ones, line breaks and NUL bytes, and
+    // a last entry without "&".
+    const std::string saltos[] = {"\r\n", "\n", "\r", std::string(1, '\0')};
+    std::string bytes;
+    Pares esperados;
+    const auto entrada = [&](const std::string& clave, const std::string& valor, int i) {
+        bytes += clave + "=" + valor.substr(0, 2);
+        if (i % 89 == 0) bytes += saltos[i % 4];
+        bytes += valor.substr(2) + "&";
+    };
+    constexpr int kEntradas = 250000, kDistancia = 150000;
+    for (int i = 0; i < kEntradas; ++i) {
+        const std::string clave = "CLAVE" + std::to_string(i), valor = "v=" + std::to_string(i);
+        entrada(clave, valor, i);
+        esperados.emplace_back(clave, valor);
+        if (i >= kDistancia && i % 1000 == 0) {
+            entrada("clave" + std::to_string(i - kDistancia), "otro", i);  // dropped
+            entrada("Clave" + std::to_string(i), "otro", i);               // dropped
+        }
+        if (i % 777 == 0) bytes += "SIN_IGUAL&&";
+        if (i == 10) {
+            entrada("RAZ\xD1", "xxprimera", i);
+            esperados.emplace_back("RAZ\xD1", "xxprimera");
+        }
+    }
+    entrada("raz\xF1", "xxsegunda", 1);  // the same key as "RAZ\xD1"
+    bytes += "Z=fin";
+    esperados.emplace_back("Z", "fin");
+    ASSERT_GT(bytes.size(), std::size_t(12) << 18);
+    EXPECT_EQ(leer(bytes), esperados);
+    EXPECT_TRUE(port_.calls.empty());
+}
+
 TEST_F(KvarioTest, HeaderReadStopsAtTheFirstItem) {
     struct Case {
         std::string bytes;
