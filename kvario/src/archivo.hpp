@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "copia_corta.hpp"
 #include "platform/errors.hpp"
 
 namespace kvario {
@@ -110,22 +111,11 @@ class Escritor {
     void cerrar();  // flushes and closes its own file; throws when anything failed
 
   private:
-    // Puts a text and "&" at `d`; the bytes put. Most entries are short: they
-    // are copied by two moves of a fixed size that overlap, without a call.
+    // Puts a text and "&" at `d`; the bytes put.
     static std::size_t poner(char* d, std::string_view texto) {
-        const std::size_t n = texto.size();
-        const char* s = texto.data();
-        if (n >= 16 && n <= 32) {
-            std::memcpy(d, s, 16);
-            std::memcpy(d + n - 16, s + n - 16, 16);
-        } else if (n >= 8 && n < 16) {
-            std::memcpy(d, s, 8);
-            std::memcpy(d + n - 8, s + n - 8, 8);
-        } else {
-            std::memcpy(d, s, n);
-        }
-        d[n] = '&';
-        return n + 1;
+        copiar_corto(d, texto);
+        d[texto.size()] = '&';
+        return texto.size() + 1;
     }
     class Hilo;
     void vaciar();

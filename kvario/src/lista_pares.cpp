@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "copia_corta.hpp"
 #include "platform/text.hpp"
 
 namespace kvario {
@@ -71,22 +72,6 @@ bool con_separador(std::string_view clave, std::string_view texto) {
         if (c == '&' || c == '\r' || c == '\n' || c == '\0') return true;
     }
     return false;
-}
-
-// Copies a text; those of up to 32 bytes (the usual entry) as two
-// overlapping pieces of fixed size, without a call.
-[[gnu::always_inline]] inline void copiar(char* d, std::string_view t) {
-    const char* s = t.data();
-    const std::size_t n = t.size();
-    if (n >= 16 && n <= 32) {
-        std::memcpy(d, s, 16);
-        std::memcpy(d + n - 16, s + n - 16, 16);
-    } else if (n >= 8 && n < 16) {
-        std::memcpy(d, s, 8);
-        std::memcpy(d + n - 8, s + n - 8, 8);
-    } else if (n > 0) {
-        std::memcpy(d, s, n);
-    }
 }
 
 }  // namespace
@@ -341,7 +326,7 @@ void ListaPares::rehacer_indice(std::size_t nuevas) {
         if (!clave.empty()) std::memcpy(datos, clave.data(), clave.size());
         datos += clave.size();
     }
-    copiar(datos, texto);
+    copiar_corto(datos, texto);
     r.largo_clave = std::uint32_t(clave.size()) | (aparte ? kClaveAparte : 0);
     r.largo_texto = std::uint32_t(texto.size());
     if (al_frente) {

@@ -14,6 +14,7 @@
 
 #include "../support/temp_folder.hpp"
 #include "components/component.hpp"
+#include "con_kvario.hpp"
 #include "kvario/kvario.hpp"
 #include "scripted_port.hpp"
 
@@ -72,19 +73,8 @@ struct Caso {
     std::vector<Paso> pasos;
 };
 
-class BusquedaTest : public ::testing::Test {
+class BusquedaTest : public ConKvario {
   protected:
-    void SetUp() override {
-        ::setenv("ORVEX_COMPONENTS", (t_ / "components").c_str(), 1);
-        auto r = comp::register_library(fs::path(std::getenv("ORVEX_BIN_DIR")) / "libKvario3.so");
-        ASSERT_EQ(r.stage, comp::LibraryResult::Stage::done) << r.error.description;
-        comp::set_message_port(&port_);
-    }
-    void TearDown() override {
-        comp::set_message_port(nullptr);
-        ::unsetenv("ORVEX_COMPONENTS");
-    }
-
     // Every key of the model, and every key ever used, looked up in list
     // order (in lower case), backwards and shuffled.
     static void comprobar(Kvario& k, const Modelo& m, const std::vector<std::string>& usadas,
@@ -107,9 +97,6 @@ class BusquedaTest : public ::testing::Test {
             ASSERT_EQ(k.Get_Valor(c), m.valor(c)) << nombre << " after a miss: " << c;
         }
     }
-
-    testsupport::TempFolder t_;
-    testsupport::ScriptedPort port_;
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "../support/temp_folder.hpp"
 #include "components/component.hpp"
+#include "con_kvario.hpp"
 #include "kvario/kvario.hpp"
 #include "scripted_port.hpp"
 
@@ -50,20 +51,8 @@ class LimiteDeArchivo {
     rlimit antes_{};
 };
 
-class KvarioTest : public ::testing::Test {
+class KvarioTest : public ConKvario {
   protected:
-    void SetUp() override {
-        ::setenv("ORVEX_COMPONENTS", (t_ / "components").c_str(), 1);
-        auto r = comp::register_library(fs::path(std::getenv("ORVEX_BIN_DIR")) / "libKvario3.so");
-        ASSERT_EQ(r.stage, comp::LibraryResult::Stage::done) << r.error.description;
-        comp::set_message_port(&port_);
-    }
-    void TearDown() override {
-        comp::set_message_port(nullptr);
-        comp::set_event_pump({});
-        ::unsetenv("ORVEX_COMPONENTS");
-    }
-
     // The entries in list order, read through the key index.
     static Pares pares(Kvario& k) {
         Pares out;
@@ -91,9 +80,6 @@ class KvarioTest : public ::testing::Test {
         std::sort(n.begin(), n.end());
         return n;
     }
-
-    testsupport::TempFolder t_;
-    testsupport::ScriptedPort port_;
 };
 
 }  // namespace
